@@ -1,0 +1,57 @@
+#pragma once
+// A value or an error, for the layer's inner functions. Errors are rich inside
+// the layer (a message that names the fault) and become the classic return
+// value or run-time error number at the boundary.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace kestrelle {
+
+struct Error {
+    std::string message;
+};
+
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : data_(std::move(value)) {}            // NOLINT: implicit by design
+    Result(Error error) : data_(std::move(error)) {}        // NOLINT: implicit by design
+
+    [[nodiscard]] bool ok() const noexcept { return data_.index() == 0; }
+    explicit operator bool() const noexcept { return ok(); }
+
+    T& value() & { return std::get<0>(data_); }
+    const T& value() const& { return std::get<0>(data_); }
+    T&& value() && { return std::get<0>(std::move(data_)); }
+    T* operator->() { return &std::get<0>(data_); }
+    const T* operator->() const { return &std::get<0>(data_); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+
+    [[nodiscard]] const Error& error() const { return std::get<1>(data_); }
+
+private:
+    std::variant<T, Error> data_;
+};
+
+// Success or an error, for operations that produce nothing.
+class [[nodiscard]] Status {
+public:
+    Status() = default;
+    Status(Error error) : error_(std::move(error)), failed_(true) {}  // NOLINT: implicit by design
+    static Status success() { return {}; }
+
+    [[nodiscard]] bool ok() const noexcept { return !failed_; }
+    explicit operator bool() const noexcept { return ok(); }
+    [[nodiscard]] const Error& error() const { return error_; }
+
+private:
+    Error error_;
+    bool failed_ = false;
+};
+
+inline Error makeError(std::string message) { return Error{std::move(message)}; }
+
+}  // namespace kestrelle

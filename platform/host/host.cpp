@@ -1,0 +1,32 @@
+#include "platform/host/host.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstdio>
+
+namespace kestrelle {
+namespace {
+std::unique_ptr<Host>& currentHost() {
+    static std::unique_ptr<Host> instance;
+    return instance;
+}
+}  // namespace
+
+Host& host() {
+    auto& current = currentHost();
+    if (!current) {
+        std::fputs("kestrelle: the host was used before it was set\n", stderr);
+        std::abort();
+    }
+    return *current;
+}
+
+void setHost(std::unique_ptr<Host> newHost) { currentHost() = std::move(newHost); }
+
+std::unique_ptr<Host> swapHost(std::unique_ptr<Host> newHost) {
+    auto old = std::move(currentHost());
+    currentHost() = std::move(newHost);
+    return old;
+}
+
+}  // namespace kestrelle

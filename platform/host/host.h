@@ -1,0 +1,76 @@
+#pragma once
+// The one small interface through which the classic layer reaches the outside
+// world: the environment, the processor, the mounted volumes, message boxes,
+// the launcher, the clipboard, the desktop wallpaper, window stacking, the
+// active window and the end of the program. The program uses RealHost; tests
+// install a recording double (tests/support/recording_host.h).
+
+#include "platform/common/result.h"
+
+#include <QImage>
+#include <QRgb>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace kestrelle {
+
+// What the desktop should show, in host terms.
+struct WallpaperRequest {
+    std::filesystem::path file;  // the bitmap to show
+    bool tiled = false;          // tiled from the top-left, else centred
+    QRgb color = 0;              // the desktop colour around a centred picture
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // --- facts about the machine and the session ---
+    // A setting from the environment (KESTRELLE_WINVER, KESTRELLE_DRIVES, HOME, ...).
+    virtual std::optional<std::string> setting(const std::string& name) const = 0;
+    // Whether the processor has a floating-point unit.
+    virtual bool hasFloatingPointUnit() const = 0;
+    // The volumes mounted for removable media and extra disks
+    // (/media/$USER/*, /run/media/$USER/*, /mnt/*), in no particular order.
+    virtual std::vector<std::filesystem::path> mountedVolumes() const = 0;
+    // The process's working folder.
+    virtual std::filesystem::path workingFolder() const = 0;
+
+    // --- the user ---
+    // A message box; style is the classic style number (0 OK, 36 question with
+    // Yes/No). Returns the classic button number (1 OK, 6 Yes, 7 No).
+    virtual int messageBox(const std::string& text, const std::string& caption, int style) = 0;
+    // Starts a program (argument list, no shell) without waiting for it.
+    virtual Status launch(const std::string& program, const std::vector<std::string>& arguments) = 0;
+    // The clipboard: empty it, put a bitmap on it.
+    virtual void clearClipboard() = 0;
+    virtual void putClipboardImage(const QImage& image) = 0;
+
+    // --- the desktop ---
+    // Makes the picture the wallpaper of the user's real desktop.
+    virtual Status setDesktopWallpaper(const WallpaperRequest& request) = 0;
+    // Puts a top-level window into or out of the always-on-top class.
+    virtual void setTopmost(QWidget& window, bool topmost) = 0;
+    // The program's own top-level window that is active, or nullptr when
+    // another application is active.
+    virtual QWidget* activeWindow() const = 0;
+
+    // --- the program ---
+    // Ends the program at once: windows close, nothing is saved or asked.
+    virtual void endProgram() = 0;
+};
+
+// The host the layer uses; set once at start (the program installs RealHost,
+// tests a double). host() before setHost() is a programming error.
+Host& host();
+void setHost(std::unique_ptr<Host> newHost);
+// Replaces the host and hands back the old one (tests restore it afterwards).
+std::unique_ptr<Host> swapHost(std::unique_ptr<Host> newHost);
+
+}  // namespace kestrelle
