@@ -8,6 +8,7 @@
 #include "platform/common/result.h"
 
 #include <QImage>
+#include <QMargins>
 #include <QRgb>
 
 #include <filesystem>
@@ -57,6 +58,10 @@ public:
     virtual Status setDesktopWallpaper(const WallpaperRequest& request) = 0;
     // Puts a top-level window into or out of the always-on-top class.
     virtual void setTopmost(QWidget& window, bool topmost) = 0;
+    // The widths of the frame the window manager puts around a top-level
+    // window (title bar and borders); known before the window is first shown
+    // where the window manager can tell. Zero where there is no frame.
+    virtual QMargins frameMargins(QWidget& window) const = 0;
     // The program's own top-level window that is active, or nullptr when
     // another application is active.
     virtual QWidget* activeWindow() const = 0;

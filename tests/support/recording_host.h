@@ -87,6 +87,8 @@ public:
         topmostState = topmost;
     }
     QWidget* activeWindow() const override { return active; }
+    QMargins frameMargins(QWidget&) const override { return frame; }
+    QMargins frame{0, 0, 0, 0};
     void endProgram() override {
         ++ends;
         trace.push_back("endProgram");
