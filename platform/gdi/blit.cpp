@@ -63,14 +63,15 @@ AxisMap mapAxis(int pos, int extent, int srcPos, int srcExtent, int dstLimit, in
     const i64 hi = std::min<i64>(dOrigin + d, dstLimit);
     if (lo >= hi) return map;
 
-    // (2i + 1) < 2^32 and s ≤ 2^31, so the product fits in 64 bits.
+    // Source pixel ceil((i + 0.5) * s / d) - 1, exactly. (2i + 1) < 2^32 and
+    // s <= 2^31, so the product fits in 64 bits.
     const u64 num = static_cast<u64>(s);
     const u64 den = 2 * static_cast<u64>(d);
     map.source.reserve(static_cast<std::size_t>(hi - lo));
     bool started = false;
     for (i64 p = lo; p < hi; ++p) {
         const u64 i = static_cast<u64>(p - dOrigin);
-        i64 k = static_cast<i64>(((2 * i + 1) * num) / den);
+        i64 k = static_cast<i64>(((2 * i + 1) * num - 1) / den);
         if (mirror) k = s - 1 - k;
         const i64 sp = sOrigin + k;
         const bool inside = sp >= 0 && sp < srcLimit;

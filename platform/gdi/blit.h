@@ -45,11 +45,15 @@ void bitBlt(QImage& dst, int x, int y, int width, int height, const QImage& src,
 //
 // Sample mapping. Along each axis, with destination extent D = |width| and
 // source extent S = |srcWidth|, destination pixel i (0 ≤ i < D, counted from
-// the area's low edge) takes source pixel floor((i + 0.5) · S / D): the
+// the area's low edge) takes source pixel ceil((i + 0.5) · S / D) − 1: the
 // centre of the destination pixel is mapped into the source area and the
-// source pixel under it is taken. This is evaluated exactly in integers
-// (floor((2i + 1) · S / (2D))). Up-scaling by an integer factor repeats each
-// source pixel exactly that many times; halving takes pixels 1, 3, 5, ….
+// source pixel under it is taken; a centre falling exactly on the boundary
+// between two source pixels takes the lower one. This is evaluated exactly in
+// integers, as ((2i + 1) · S − 1) div (2D). Up-scaling by an integer factor
+// repeats each source pixel exactly that many times; halving takes pixels
+// 0, 2, 4, …. QImage::scaled, QPainter without smooth transforms and pixman's
+// nearest filter use the same centre mapping, but in 16.16 fixed point, so on
+// large up-scales their rounding drifts by a pixel here and there.
 //
 // Mirroring. A negative extent describes the area [pos + extent, pos) and
 // flips that axis, as classic GDI did: when exactly one of width and
