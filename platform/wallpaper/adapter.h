@@ -19,9 +19,29 @@ public:
     virtual Status apply(const WallpaperRequest& request) = 0;
 };
 
+class CommandRunner;
+class DBusCaller;
+
 // The adapter for this session, judged from the host's settings
 // (XDG_CURRENT_DESKTOP, XDG_SESSION_DESKTOP, DESKTOP_SESSION, SWAYSOCK,
-// WAYLAND_DISPLAY, DISPLAY).
+// DISPLAY; see session.h). Commands run through QProcess, D-Bus calls go to
+// the session bus.
 std::unique_ptr<Adapter> chooseForSession(const Host& facts);
+
+// The same, with the ways out to the desktop given explicitly (tests pass
+// recording doubles).
+struct SessionTools {
+    std::shared_ptr<CommandRunner> runner;
+    std::shared_ptr<DBusCaller> bus;
+};
+std::unique_ptr<Adapter> chooseForSession(const Host& facts, const SessionTools& tools);
+
+// With no desktop at all (no display): nothing to draw on, and nothing to
+// report; the wallpaper is only recorded.
+class NoDesktopAdapter : public Adapter {
+public:
+    std::string name() const override { return "none"; }
+    Status apply(const WallpaperRequest&) override { return Status::success(); }
+};
 
 }  // namespace kestrelle::wallpaper

@@ -1,0 +1,75 @@
+#include "platform/wallpaper/gsettings_adapter.h"
+
+#include "platform/wallpaper/text_forms.h"
+
+#include <sstream>
+
+namespace kestrelle::wallpaper {
+namespace {
+
+const char* schemaId(GSettingsAdapter::Schema schema) {
+    switch (schema) {
+    case GSettingsAdapter::Schema::Gnome: return "org.gnome.desktop.background";
+    case GSettingsAdapter::Schema::Cinnamon: return "org.cinnamon.desktop.background";
+    case GSettingsAdapter::Schema::Mate: return "org.mate.background";
+    }
+    return "org.gnome.desktop.background";
+}
+
+bool listsKey(const std::string& keyList, const std::string& key) {
+    std::istringstream lines(keyList);
+    for (std::string line; std::getline(lines, line);) {
+        if (line == key) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+GSettingsAdapter::GSettingsAdapter(Schema schema, std::shared_ptr<CommandRunner> runner)
+    : schema_(schema), runner_(std::move(runner)) {}
+
+std::string GSettingsAdapter::name() const {
+    switch (schema_) {
+    case Schema::Gnome: return "GNOME";
+    case Schema::Cinnamon: return "Cinnamon";
+    case Schema::Mate: return "MATE";
+    }
+    return "GNOME";
+}
+
+Status GSettingsAdapter::set(const std::string& key, const std::string& value) {
+    auto done = runChecked(*runner_, "gsettings", {"set", schemaId(schema_), key, value});
+    if (!done) return done.error();
+    return Status::success();
+}
+
+Status GSettingsAdapter::apply(const WallpaperRequest& request) {
+    auto file = readableFile(request.file);
+    if (!file) return file.error();
+
+    // The placement and the colour go first, so that the desktop redraws
+    // once, in its final state, when the picture changes.
+    if (auto s = set("picture-options", gvariantString(request.tiled ? "wallpaper" : "centered")); !s) return s;
+    if (auto s = set("primary-color", gvariantString(hexColor(request.color))); !s) return s;
+    if (auto s = set("color-shading-type", gvariantString("solid")); !s) return s;
+
+    if (schema_ == Schema::Mate) {
+        if (auto s = set("picture-filename", gvariantString(file->string())); !s) return s;
+        return set("draw-background", "true");
+    }
+
+    const std::string uri = gvariantString(fileUri(*file));
+    if (auto s = set("picture-uri", uri); !s) return s;
+    if (schema_ == Schema::Gnome) {
+        // GNOME shows picture-uri-dark in dark mode; releases before 42 (and
+        // Budgie and Unity on them) have no such key, and `gsettings set`
+        // fails on a missing key, so it is set only where the schema has it.
+        auto keys = runChecked(*runner_, "gsettings", {"list-keys", schemaId(schema_)});
+        if (!keys) return keys.error();
+        if (listsKey(keys->standardOutput, "picture-uri-dark")) return set("picture-uri-dark", uri);
+    }
+    return Status::success();
+}
+
+}  // namespace kestrelle::wallpaper

@@ -1,0 +1,31 @@
+#pragma once
+// GNOME (and Budgie and Unity, which draw from GNOME's settings), Cinnamon
+// and MATE: the desktop's background schema set through `gsettings set`.
+
+#include "platform/wallpaper/adapter.h"
+#include "platform/wallpaper/command_runner.h"
+
+#include <memory>
+
+namespace kestrelle::wallpaper {
+
+class GSettingsAdapter : public Adapter {
+public:
+    enum class Schema {
+        Gnome,     // org.gnome.desktop.background, picture-uri and picture-uri-dark
+        Cinnamon,  // org.cinnamon.desktop.background, picture-uri
+        Mate,      // org.mate.background, picture-filename and draw-background
+    };
+
+    GSettingsAdapter(Schema schema, std::shared_ptr<CommandRunner> runner);
+    std::string name() const override;
+    Status apply(const WallpaperRequest& request) override;
+
+private:
+    Status set(const std::string& key, const std::string& value);
+
+    Schema schema_;
+    std::shared_ptr<CommandRunner> runner_;
+};
+
+}  // namespace kestrelle::wallpaper

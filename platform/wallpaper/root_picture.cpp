@@ -1,0 +1,37 @@
+#include "platform/wallpaper/root_picture.h"
+
+#include <QPainter>
+
+namespace kestrelle::wallpaper {
+namespace {
+
+int floorHalf(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+
+}  // namespace
+
+QImage composeRootPicture(const QImage& picture, QSize screen, const std::vector<QRect>& monitors,
+                          bool tiled, QRgb color) {
+    QImage root(screen, QImage::Format_RGB32);
+    root.fill(QColor::fromRgb(qRed(color), qGreen(color), qBlue(color)));
+    if (picture.isNull() || root.isNull()) return root;
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+
+    QPainter painter(&root);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (tiled) {
+        for (int y = 0; y < screen.height(); y += source.height()) {
+            for (int x = 0; x < screen.width(); x += source.width()) painter.drawImage(x, y, source);
+        }
+        return root;
+    }
+    std::vector<QRect> areas = monitors;
+    if (areas.empty()) areas.push_back(QRect(QPoint(0, 0), screen));
+    for (const QRect& monitor : areas) {
+        painter.setClipRect(monitor);
+        painter.drawImage(monitor.x() + floorHalf(monitor.width() - source.width()),
+                          monitor.y() + floorHalf(monitor.height() - source.height()), source);
+    }
+    return root;
+}
+
+}  // namespace kestrelle::wallpaper

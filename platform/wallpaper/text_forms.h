@@ -1,0 +1,39 @@
+#pragma once
+// How a file and a colour are written for each desktop's settings: a colour
+// as "#RRGGBB", a file as an escaped file:// URI, and the quoting of the
+// settings languages that carry them (GVariant text, JavaScript).
+
+#include "platform/common/result.h"
+
+#include <QRgb>
+
+#include <filesystem>
+#include <string>
+
+namespace kestrelle::wallpaper {
+
+// "#RRGGBB" in upper-case hexadecimal; alpha is ignored.
+std::string hexColor(QRgb color);
+
+// The absolute form of the file as an escaped file:// URI (spaces, quotes,
+// non-ASCII letters percent-encoded as UTF-8).
+std::string fileUri(const std::filesystem::path& file);
+
+// A GVariant text-format string literal in single quotes, as gsettings
+// parses its value argument.
+std::string gvariantString(const std::string& text);
+
+// A JavaScript string literal in double quotes: backslashes, quotes, line
+// breaks and other control characters escaped, so the text cannot end the
+// literal early.
+std::string javaScriptString(const std::string& utf8);
+
+// A colour channel 0..255 as the fraction 0..1, in the shortest decimal form
+// that reads back to the same double, with a '.' whatever the locale.
+std::string channelFraction(int channel);
+
+// The file's absolute path, or an error when it is not a readable file:
+// every adapter hands the desktop a file that exists.
+Result<std::filesystem::path> readableFile(const std::filesystem::path& file);
+
+}  // namespace kestrelle::wallpaper
