@@ -1,0 +1,339 @@
+#include "platform/files/drive_map.h"
+
+#include "platform/files/dos_path.h"
+#include "platform/files/names.h"
+#include "platform/host/host.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <system_error>
+
+namespace kestrelle {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+char lowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+// The folder's own name, the label a drive of it gets; none for "/".
+std::string folderLabel(const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    const std::string name = normal.filename().string();
+    return names::isShowable(name) ? name : std::string();
+}
+
+// The folder with every link and ".." resolved, as far as it exists.
+fs::path resolved(const fs::path& folder) {
+    std::error_code ec;
+    fs::path out = fs::weakly_canonical(folder, ec);
+    if (ec) return folder.lexically_normal();
+    return out;
+}
+
+// Whether `path` is `folder` or lies below it (both resolved).
+bool within(const fs::path& path, const fs::path& folder) {
+    auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    if (f == folder.end()) return true;
+    // "/a/b/" has a trailing empty element; it does not stop containment.
+    return std::next(f) == folder.end() && f->empty();
+}
+
+std::ptrdiff_t depth(const fs::path& folder) { return std::distance(folder.begin(), folder.end()); }
+
+// The entry of `folder` whose name equals `name` without regard to case;
+// when several do, the first in byte order, so the choice does not depend
+// on the order the folder happens to list them in.
+std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const std::string& name) {
+    const std::string wanted = names::foldCase(name);
+    std::optional<std::string> best;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string candidate = it->path().filename().string();
+        if (names::foldCase(candidate) != wanted) continue;
+        if (!best || candidate < *best) best = std::move(candidate);
+    }
+    return best;
+}
+
+// Where a symbolic link leads, resolved as far as its target exists.
+fs::path linkTarget(const fs::path& link) {
+    std::error_code ec;
+    fs::path target = fs::canonical(link, ec);
+    if (!ec) return target;
+    fs::path text = fs::read_symlink(link, ec);
+    if (ec) return link;
+    if (text.is_relative()) text = link.parent_path() / text;
+    return resolved(text);
+}
+
+std::unique_ptr<DriveMap>& processMap() {
+    static std::unique_ptr<DriveMap> map;
+    return map;
+}
+
+}  // namespace
+
+DriveMap::DriveMap(std::vector<Drive> drives) {
+    for (auto& drive : drives) {
+        drive.letter = lowerLetter(drive.letter);
+        if (!isLetter(drive.letter) || find(drive.letter)) continue;
+        drives_.push_back(std::move(drive));
+    }
+    std::sort(drives_.begin(), drives_.end(),
+              [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+}
+
+std::vector<Drive> DriveMap::parseSetting(std::string_view text, std::vector<std::string>* problems) {
+    std::vector<Drive> out;
+    auto complain = [&](std::string_view entry, const char* why) {
+        if (problems) problems->push_back("drive entry \"" + std::string(entry) + "\": " + why);
+    };
+    while (!text.empty()) {
+        const auto end = text.find(';');
+        const std::string_view entry = trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (entry.empty()) continue;
+
+        const auto eq = entry.find('=');
+        if (eq == std::string_view::npos) {
+            complain(entry, "no '='");
+            continue;
+        }
+        const std::string_view letterText = trimmed(entry.substr(0, eq));
+        const std::string_view folderText = trimmed(entry.substr(eq + 1));
+        if (letterText.size() != 1 || !isLetter(lowerLetter(letterText[0]))) {
+            complain(entry, "not a drive letter");
+            continue;
+        }
+        if (folderText.empty() || folderText.front() != '/') {
+            complain(entry, "not an absolute folder");
+            continue;
+        }
+        const char letter = lowerLetter(letterText[0]);
+        if (std::any_of(out.begin(), out.end(), [&](const Drive& d) { return d.letter == letter; })) {
+            complain(entry, "letter given twice");
+            continue;
+        }
+        fs::path folder = fs::path(std::string(folderText)).lexically_normal();
+        out.push_back({letter, folder, folderLabel(folder)});
+    }
+    return out;
+}
+
+DriveMap DriveMap::fromHost(const Host& host) {
+    DriveMap map;
+    const auto setting = host.setting("KESTRELLE_DRIVES");
+    if (setting && !trimmed(*setting).empty()) {
+        map = DriveMap(parseSetting(*setting));
+    } else {
+        std::vector<Drive> drives;
+        const auto home = host.setting("HOME");
+        if (home && !home->empty()) {
+            const auto user = host.setting("USER");
+            std::string label = user && !user->empty() ? *user : folderLabel(*home);
+            drives.push_back({'c', fs::path(*home).lexically_normal(), std::move(label)});
+        } else {
+            drives.push_back({'c', "/", {}});
+        }
+
+        std::vector<fs::path> volumes = host.mountedVolumes();
+        std::sort(volumes.begin(), volumes.end(), [](const fs::path& a, const fs::path& b) {
+            return a.filename().string() < b.filename().string();
+        });
+        char letter = 'd';
+        for (const auto& volume : volumes) {
+            if (letter > 'y') break;
+            drives.push_back({letter++, volume.lexically_normal(), folderLabel(volume)});
+        }
+        drives.push_back({'z', "/", {}});
+        map = DriveMap(std::move(drives));
+    }
+    (void)map.reach(windowsFolderLocation(host));
+    return map;
+}
+
+const Drive* DriveMap::find(char letter) const {
+    letter = lowerLetter(letter);
+    for (const auto& drive : drives_)
+        if (drive.letter == letter) return &drive;
+    return nullptr;
+}
+
+std::string DriveMap::driveText(char letter) const {
+    const Drive* drive = find(letter);
+    if (!drive) return {};
+    std::string text{drive->letter, ':'};
+    if (!drive->label.empty()) text += " [" + names::lowerCase(drive->label) + "]";
+    return text;
+}
+
+std::vector<std::string> DriveMap::driveTexts() const {
+    std::vector<std::string> out;
+    out.reserve(drives_.size());
+    for (const auto& drive : drives_) out.push_back(driveText(drive.letter));
+    return out;
+}
+
+Status DriveMap::checkReady(char letter) const {
+    const Drive* drive = find(letter);
+    if (!drive) return makeError(std::string("there is no drive ") + lowerLetter(letter) + ":");
+    std::error_code ec;
+    fs::directory_iterator probe(drive->folder, ec);
+    if (ec)
+        return makeError(std::string("drive ") + drive->letter + ": is not ready (" +
+                         drive->folder.string() + ": " + ec.message() + ")");
+    return Status::success();
+}
+
+Result<fs::path> DriveMap::toHost(std::string_view dosPath) const {
+    const auto letter = dos::driveLetter(dosPath);
+    if (!letter) return makeError("not a drive-letter path: \"" + std::string(dosPath) + "\"");
+    const Drive* drive = find(*letter);
+    if (!drive) return makeError(std::string("there is no drive ") + *letter + ":");
+
+    std::error_code ec;
+    const fs::path root = fs::canonical(drive->folder, ec);
+    if (ec || !fs::is_directory(root, ec))
+        return makeError(std::string("drive ") + *letter + ": is not ready (" + drive->folder.string() + ")");
+
+    const auto parts = dos::components(dosPath);
+    fs::path current = root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& name = parts[i];
+        const bool last = i + 1 == parts.size();
+        if (name == "..") {
+            if (current != root) current = current.parent_path();
+            continue;
+        }
+        if (name.find('\0') != std::string::npos)
+            return makeError("a name holds a NUL character: \"" + std::string(dosPath) + "\"");
+
+        // The exact name first: one stat per level, no listing.
+        fs::path candidate = current / name;
+        fs::file_status st = fs::symlink_status(candidate, ec);
+        if (!fs::exists(st)) {
+            if (auto match = caseInsensitiveMatch(current, name)) {
+                candidate = current / *match;
+                st = fs::symlink_status(candidate, ec);
+            }
+        }
+        if (!fs::exists(st)) {
+            if (last) return candidate;
+            return makeError("path not found: \"" + std::string(dosPath) + "\"");
+        }
+
+        if (fs::is_symlink(st)) {
+            const fs::path target = linkTarget(candidate);
+            if (!within(target, root))
+                return makeError("\"" + std::string(dosPath) + "\" leads outside drive " +
+                                 std::string{*letter, ':'});
+            if (!fs::exists(target, ec)) {
+                // A dangling link inside the drive: fine as a file to write.
+                if (last) return candidate;
+                return makeError("path not found: \"" + std::string(dosPath) + "\"");
+            }
+            candidate = target;
+        }
+        if (!last && !fs::is_directory(candidate, ec))
+            return makeError("not a folder: \"" + name + "\" in \"" + std::string(dosPath) + "\"");
+        current = candidate;
+    }
+    return current;
+}
+
+std::optional<std::string> DriveMap::toDos(const fs::path& hostPath) const {
+    if (hostPath.empty()) return std::nullopt;
+    const fs::path path = resolved(hostPath.is_absolute() ? hostPath : fs::absolute(hostPath));
+
+    const Drive* best = nullptr;
+    fs::path bestRoot;
+    for (const auto& drive : drives_) {
+        fs::path root = resolved(drive.folder);
+        if (!within(path, root)) continue;
+        if (!best || depth(root) > depth(bestRoot)) {
+            best = &drive;
+            bestRoot = std::move(root);
+        }
+    }
+    if (!best) return std::nullopt;
+
+    std::string out = dos::root(best->letter);
+    const fs::path rest = path.lexically_relative(bestRoot);
+    bool first = true;
+    for (const auto& part : rest) {
+        const std::string name = part.string();
+        if (name.empty() || name == ".") continue;
+        if (!names::isShowable(name)) return std::nullopt;
+        if (!first) out += '\\';
+        out += name;
+        first = false;
+    }
+    return out;
+}
+
+std::optional<char> DriveMap::reach(const fs::path& folder) {
+    if (auto dos = toDos(folder)) return dos::driveLetter(*dos);
+    static constexpr std::string_view order = "wxyvutsrqponmlkjihgfedcba";
+    for (char letter : order) {
+        if (find(letter)) continue;
+        const fs::path where = resolved(folder);
+        drives_.push_back({letter, where, folderLabel(where)});
+        std::sort(drives_.begin(), drives_.end(),
+                  [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+        return letter;
+    }
+    return std::nullopt;
+}
+
+DriveMap& driveMap() {
+    auto& map = processMap();
+    if (!map) map = std::make_unique<DriveMap>(DriveMap::fromHost(host()));
+    return *map;
+}
+
+void resetDriveMap() { processMap().reset(); }
+
+std::string startFolder() {
+    DriveMap& map = driveMap();
+    if (auto dos = map.toDos(host().workingFolder())) return *dos;
+    if (map.find('c') || map.drives().empty()) return dos::root('c');
+    return dos::root(map.drives().front().letter);
+}
+
+fs::path windowsFolderLocation(const Host& host) {
+    auto nonEmpty = [&](const char* name) -> std::optional<std::string> {
+        auto value = host.setting(name);
+        if (value && !value->empty()) return value;
+        return std::nullopt;
+    };
+    fs::path folder;
+    if (auto windir = nonEmpty("KESTRELLE_WINDIR")) {
+        folder = *windir;
+        if (folder.is_relative()) folder = host.workingFolder() / folder;
+    } else if (auto data = nonEmpty("XDG_DATA_HOME"); data && fs::path(*data).is_absolute()) {
+        // A relative XDG_DATA_HOME is invalid and ignored, as the base
+        // directory rules say.
+        folder = fs::path(*data) / "kestrelle" / "windows";
+    } else if (auto home = nonEmpty("HOME")) {
+        folder = fs::path(*home) / ".local" / "share" / "kestrelle" / "windows";
+    } else {
+        folder = "/tmp/kestrelle/windows";
+    }
+    folder = folder.lexically_normal();
+    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
+        folder = folder.parent_path();
+    return folder;
+}
+
+}  // namespace kestrelle

@@ -1,0 +1,106 @@
+#pragma once
+// The drive letters the program sees, each mapped onto a host folder, and the
+// translation between drive-letter paths and host paths.
+//
+// Default map: c: is the user's home folder (labelled with the user name);
+// the volumes mounted under /media/$USER, /run/media/$USER and /mnt follow as
+// d:, e:, ... in name order (labelled with their folder names); z: is "/"
+// (no label). The setting KESTRELLE_DRIVES ("c=/tmp/x;d=/tmp/y") replaces the
+// whole map. A Windows directory that lies outside every drive gets a drive of
+// its own, the first free letter of w, x, y, then v, u, ... down to a.
+//
+// Nothing outside a drive's folder is reachable through a drive-letter path:
+// ".." stops at the drive's root, and a symbolic link is followed only when
+// its target lies inside the same drive.
+
+#include "platform/common/result.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrelle {
+
+class Host;
+
+struct Drive {
+    char letter = 0;               // 'a'..'z', lower case
+    std::filesystem::path folder;  // the host folder the drive maps onto
+    std::string label;             // empty when the drive has no label
+};
+
+class DriveMap {
+public:
+    DriveMap() = default;
+    // Drives are kept in letter order; a later drive with a letter already
+    // taken is dropped.
+    explicit DriveMap(std::vector<Drive> drives);
+
+    // The map the host's settings and volumes describe (see above).
+    static DriveMap fromHost(const Host& host);
+
+    // Parses KESTRELLE_DRIVES: entries "letter=absolute folder" separated by
+    // ';'. Malformed entries (no '=', not a single letter, a relative folder,
+    // a letter given twice) are skipped and described in *problems.
+    // Drives from the setting are labelled with their folder's name.
+    static std::vector<Drive> parseSetting(std::string_view text,
+                                           std::vector<std::string>* problems = nullptr);
+
+    const std::vector<Drive>& drives() const { return drives_; }
+    // The drive with this letter (either case), or nullptr.
+    const Drive* find(char letter) const;
+
+    // The drive as the drive list shows it: "c: [alice]", "z:"; empty for a
+    // letter with no drive. Labels are shown in lower case.
+    std::string driveText(char letter) const;
+    // The texts of every drive, in letter order.
+    std::vector<std::string> driveTexts() const;
+
+    // Success when the drive exists and its folder is a readable folder;
+    // otherwise an error saying the drive is not ready.
+    Status checkReady(char letter) const;
+
+    // The host path of a drive-letter path. Each name is looked up exactly
+    // first, then without regard to case (the lists show names in lower
+    // case). The last name may be missing (a file about to be written); a
+    // missing folder on the way is an error, as is an unknown or not-ready
+    // drive and a link that leads out of the drive.
+    Result<std::filesystem::path> toHost(std::string_view dosPath) const;
+
+    // The drive-letter form of a host path: the drive whose folder holds it
+    // most closely (c: before z: for a file in the home folder), then the
+    // names as they are on disk. nullopt when no drive holds it or a name on
+    // the way cannot be shown in a drive-letter path.
+    std::optional<std::string> toDos(const std::filesystem::path& hostPath) const;
+
+    // Makes a folder reachable: when it lies inside a drive already, that
+    // drive's letter; otherwise it gets a drive of its own on the first free
+    // letter of w, x, y, v, u, ... a (labelled with the folder's name).
+    // nullopt when every letter is taken.
+    std::optional<char> reach(const std::filesystem::path& folder);
+
+private:
+    std::vector<Drive> drives_;
+};
+
+// The process-wide map, built from host() on first use. Used from the
+// user-interface thread.
+DriveMap& driveMap();
+// Throws the process-wide map away; the next driveMap() builds it again from
+// the host (tests call it after changing settings).
+void resetDriveMap();
+
+// Where the current drive and folder start: the drive-letter form of the
+// host's working folder, or the root of c: when it lies outside every drive
+// (the first drive's root when there is no c:).
+std::string startFolder();
+
+// The host folder of the Windows directory, from the settings (not created):
+// KESTRELLE_WINDIR, else $XDG_DATA_HOME/kestrelle/windows, else
+// $HOME/.local/share/kestrelle/windows. A relative folder is taken from the
+// host's working folder.
+std::filesystem::path windowsFolderLocation(const Host& host);
+
+}  // namespace kestrelle

@@ -1,0 +1,168 @@
+#include "platform/kernel/ini_file.h"
+
+#include "platform/files/names.h"
+
+namespace kestrelle {
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(kBlanks);
+    return text.substr(first, last - first + 1);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    return names::foldCase(trimmed(a)) == names::foldCase(trimmed(b));
+}
+
+std::string_view withoutBom(std::string_view text) {
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    return text;
+}
+
+// The name of a section header line, or nullopt.
+std::optional<std::string_view> sectionName(std::string_view line) {
+    const std::string_view t = trimmed(withoutBom(line));
+    if (t.empty() || t.front() != '[') return std::nullopt;
+    const auto close = t.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return trimmed(t.substr(1, close - 1));
+}
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;
+    std::size_t valueStart;  // offset in the line where the value's text begins
+};
+
+std::optional<KeyLine> keyLine(std::string_view line) {
+    const std::string_view t = trimmed(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[') return std::nullopt;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    const std::string_view key = trimmed(line.substr(0, eq));
+    if (key.empty()) return std::nullopt;
+    std::size_t valueStart = eq + 1;
+    while (valueStart < line.size() && kBlanks.find(line[valueStart]) != std::string_view::npos) ++valueStart;
+    return KeyLine{key, trimmed(line.substr(eq + 1)), valueStart};
+}
+
+bool isBlank(std::string_view line) { return trimmed(line).empty(); }
+
+}  // namespace
+
+IniFile IniFile::parse(std::string_view bytes) {
+    IniFile file;
+    while (!bytes.empty()) {
+        const auto nl = bytes.find('\n');
+        if (nl == std::string_view::npos) {
+            file.lines_.push_back({std::string(bytes), {}});
+            break;
+        }
+        std::string_view text = bytes.substr(0, nl);
+        std::string eol = "\n";
+        if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+            eol = "\r\n";
+        }
+        file.lines_.push_back({std::string(text), std::move(eol)});
+        bytes.remove_prefix(nl + 1);
+    }
+    return file;
+}
+
+std::string IniFile::serialise() const {
+    std::string out;
+    for (const auto& line : lines_) {
+        out += line.text;
+        out += line.eol;
+    }
+    return out;
+}
+
+std::string IniFile::newline() const {
+    for (const auto& line : lines_)
+        if (!line.eol.empty()) return line.eol;
+    return "\r\n";
+}
+
+std::optional<std::size_t> IniFile::findSection(std::string_view section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (auto name = sectionName(lines_[i].text); name && sameName(*name, section)) return i;
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
+    const auto start = findSection(section);
+    if (!start) return std::nullopt;
+    for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
+        if (sectionName(lines_[i].text)) break;
+        if (auto entry = keyLine(lines_[i].text); entry && sameName(entry->key, key))
+            return std::string(entry->value);
+    }
+    return std::nullopt;
+}
+
+Status IniFile::checkEntry(std::string_view section, std::string_view key, std::string_view value) {
+    auto hasBreak = [](std::string_view text) {
+        return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    };
+    section = trimmed(section);
+    key = trimmed(key);
+    if (section.empty()) return makeError("profile: empty section name");
+    if (hasBreak(section) || section.find(']') != std::string_view::npos)
+        return makeError("profile: section name \"" + std::string(section) + "\" holds a line break or ']'");
+    if (key.empty()) return makeError("profile: empty key name");
+    if (hasBreak(key) || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
+        return makeError("profile: key name \"" + std::string(key) + "\" cannot be written as a key");
+    if (hasBreak(value)) return makeError("profile: value for \"" + std::string(key) + "\" holds a line break");
+    return Status::success();
+}
+
+Status IniFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
+    if (Status ok = checkEntry(section, key, value); !ok) return ok;
+    section = trimmed(section);
+    key = trimmed(key);
+    value = trimmed(value);
+    const std::string nl = newline();
+    const std::string newLine = std::string(key) + "=" + std::string(value);
+
+    const auto start = findSection(section);
+    if (!start) {
+        if (!lines_.empty()) {
+            if (lines_.back().eol.empty()) lines_.back().eol = nl;
+            if (!isBlank(lines_.back().text)) lines_.push_back({{}, nl});
+        }
+        lines_.push_back({"[" + std::string(section) + "]", nl});
+        lines_.push_back({newLine, nl});
+        return Status::success();
+    }
+
+    std::size_t insertAfter = *start;
+    for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
+        if (sectionName(lines_[i].text)) break;
+        const auto entry = keyLine(lines_[i].text);
+        if (!entry) continue;
+        if (sameName(entry->key, key)) {
+            std::string& text = lines_[i].text;
+            text = text.substr(0, entry->valueStart) + std::string(value);
+            return Status::success();
+        }
+        insertAfter = i;
+    }
+    Line& before = lines_[insertAfter];
+    std::string eol = nl;
+    if (before.eol.empty()) {
+        // The file ends here without a line ending; it still does afterwards.
+        before.eol = nl;
+        eol.clear();
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1, Line{newLine, eol});
+    return Status::success();
+}
+
+}  // namespace kestrelle

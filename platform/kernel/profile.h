@@ -1,0 +1,44 @@
+#pragma once
+// WIN.INI: the file "WIN.INI" in the Windows directory, read and written
+// through IniFile (ini_file.h) with its rules for names, blanks and layout.
+//
+// Reading needs no lock: a write replaces the whole file at once
+// (atomic_file.h), so a reader sees the old file or the new one. Writing
+// holds an flock on ".WIN.INI.lock" beside it from reading the old text to
+// renaming the new one, so two writers, in this process or another, never
+// lose each other's keys. A failed write leaves the old file as it was.
+
+#include "platform/common/result.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestrelle {
+
+// The host path of WIN.INI (the Windows directory is created if missing).
+std::filesystem::path profilePath();
+
+// The value of section/key in WIN.INI, or the default when the file, the
+// section or the key is missing (an unreadable file counts as missing).
+std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue);
+// Writes section/key = value into WIN.INI. Refuses (changing nothing) an entry
+// IniFile::checkEntry refuses, in particular a value with CR or LF in it.
+Status writeProfileString(std::string_view section, std::string_view key, std::string_view value);
+
+// The same on any INI file.
+std::string iniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                      std::string_view defaultValue);
+Status writeIniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                      std::string_view value);
+
+// Classic: copies the value (or the default) into the buffer's start, at
+// most size - 1 characters and a NUL after them, and returns the number of
+// characters copied. The rest of the buffer keeps what it held. A buffer
+// shorter than `size` is lengthened to `size` first; size <= 0 copies nothing.
+int GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                     std::string& buffer, int size);
+// Classic: nonzero when the entry was written, 0 when it was not.
+int WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
+
+}  // namespace kestrelle
