@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages listed in scripts/packages.txt that are not
+# installed yet. Says nothing and changes nothing when none is missing, so it
+# is safe to run before every build. Runs apt-get directly as root, through
+# sudo otherwise. KESTRELLE_SKIP_DEPS=1 skips the step altogether.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+list="$here/packages.txt"
+
+[[ "${KESTRELLE_SKIP_DEPS:-0}" == 1 ]] && exit 0
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "install-deps: dpkg-query not found; this step knows only Debian and its derivatives." >&2
+    echo "install-deps: install the packages of $list by hand, then set KESTRELLE_SKIP_DEPS=1." >&2
+    exit 1
+fi
+
+mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$list" | grep -v '^$')
+
+missing=()
+for package in "${wanted[@]}"; do
+    # One line per installed architecture; "installed" on any of them will do.
+    if ! dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed; then
+        missing+=("$package")
+    fi
+done
+
+((${#missing[@]} == 0)) && exit 0
+
+if ((EUID == 0)); then
+    apt=(apt-get)
+elif command -v sudo >/dev/null 2>&1; then
+    apt=(sudo apt-get)
+else
+    echo "install-deps: missing packages: ${missing[*]}" >&2
+    echo "install-deps: not root and no sudo; install them as root: apt-get install ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq "${missing[@]}"
