@@ -135,12 +135,18 @@ std::string testName(const char* rowName) {
 
 // --- stretchBlt -----------------------------------------------------------
 
+// x, y, width, height as the blits take them (QRect cannot hold the extreme
+// ones without overflowing).
+struct Area {
+    int x, y, width, height;
+};
+
 struct StretchCase {
     const char* name;
     QSize source;
     QSize target;
-    QRect from;  // source area
-    QRect to;    // destination area
+    Area from;  // source area
+    Area to;    // destination area
 };
 
 void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
@@ -151,10 +157,10 @@ TEST_P(StretchAgainstReference, EveryPixelMatches) {
     const StretchCase& c = GetParam();
     const QImage src = numbered(c.source.width(), c.source.height());
     QImage dst = filled(c.target.width(), c.target.height());
-    const QImage expected = referenceStretch(dst, c.to.x(), c.to.y(), c.to.width(), c.to.height(), src,
-                                             c.from.x(), c.from.y(), c.from.width(), c.from.height());
-    stretchBlt(dst, c.to.x(), c.to.y(), c.to.width(), c.to.height(), src, c.from.x(), c.from.y(),
-               c.from.width(), c.from.height());
+    const QImage expected = referenceStretch(dst, c.to.x, c.to.y, c.to.width, c.to.height, src, c.from.x,
+                                             c.from.y, c.from.width, c.from.height);
+    stretchBlt(dst, c.to.x, c.to.y, c.to.width, c.to.height, src, c.from.x, c.from.y, c.from.width,
+               c.from.height);
     EXPECT_TRUE(samePixels(dst, expected));
 }
 
