@@ -1,0 +1,109 @@
+#include "platform/files/listing.h"
+
+#include "platform/files/drive_map.h"
+#include "tests/files/temp_tree.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelle {
+namespace {
+
+using testing::TempTree;
+using Names = std::vector<std::string>;
+
+constexpr const char* kPictures = "*.bmp;*.ico;*.wmf;*.rle";
+
+TEST(MatchesPattern, Masks) {
+    struct Row {
+        const char* name;
+        const char* patterns;
+        bool matches;
+    };
+    const Row rows[] = {
+        {"SKY.BMP", "*.bmp", true},
+        {"sky.bmpx", "*.bmp", false},
+        {"sky.bmp.txt", "*.bmp", false},
+        {"x.ico", " *.bmp ; *.ico ", true},
+        {"x.gif", kPictures, false},
+        {"e.rle", kPictures, true},
+        {"f.dib", kPictures, false},
+        {"a.b", "?.b", true},
+        {"ab.b", "?.b", false},
+        {"é.bmp", "?.bmp", true},  // '?' is one character, not one byte
+        {"ÜBER.BMP", "über.*", true},
+        {"noext", "*.*", true},
+        {"noext", "*", true},
+        {"abcbd", "a*b*d", true},
+        {"abcbc", "a*b*d", false},
+        {"anything", "", true},
+        {"anything", " ; ", true},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(matchesPattern(row.name, row.patterns), row.matches) << row.name << " against " << row.patterns;
+}
+
+class ListingTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"b.BMP", "a.bmp", "c.ico", "d.wmf", "e.rle", "f.dib", "g.txt",
+                                 "X.bmp", "x.BMP", "Ünïcode.BMP", "zz.bmp",
+                                 // not listed:
+                                 ".hidden.bmp", "tab\there.bmp", "back\\slash.bmp", "new\nline.bmp",
+                                 "\xff\xfe.bmp"})
+            tree.file(std::string("c/pics/") + name);
+        tree.dir("c/pics/Sub");
+        tree.dir("c/pics/alpha");
+        tree.dir("c/pics/.git");
+        tree.dir("c/pics/bad\x01name");
+        tree.dir("c/pics/folder.bmp");  // a folder is never a file
+        tree.dir("c/empty");
+        tree.file("outside/o.bmp");
+        tree.link("c/pics/in.bmp", tree / "c/pics/a.bmp");
+        tree.link("c/pics/out.bmp", tree / "outside/o.bmp");
+        tree.link("c/pics/indir", tree / "c/pics/Sub");
+        tree.link("c/pics/outdir", tree / "outside");
+        tree.link("c/pics/dangling.bmp", tree / "c/none.bmp");
+        map = DriveMap({{'c', tree / "c", {}}, {'d', tree / "gone", {}}});
+    }
+    TempTree tree;
+    DriveMap map;
+};
+
+TEST_F(ListingTree, FilesMatchingInLowerCaseAndByteOrder) {
+    const auto files = listFiles(map, "C:\\PICS", kPictures);
+    ASSERT_TRUE(files.ok()) << files.error().message;
+    EXPECT_EQ(*files, (Names{"a.bmp", "b.bmp", "c.ico", "d.wmf", "e.rle", "in.bmp",
+                             "x.bmp", "zz.bmp", "ünïcode.bmp"}));
+}
+
+TEST_F(ListingTree, Folders) {
+    const auto folders = listFolders(map, "c:\\pics");
+    ASSERT_TRUE(folders.ok()) << folders.error().message;
+    EXPECT_EQ(*folders, (Names{"alpha", "folder.bmp", "indir", "sub"}));
+
+    const auto top = listFolders(map, "c:\\");
+    ASSERT_TRUE(top.ok());
+    EXPECT_EQ(*top, (Names{"empty", "pics"}));
+}
+
+TEST_F(ListingTree, EmptyFolderIsNotAnError) {
+    const auto folders = listFolders(map, "c:\\empty");
+    const auto files = listFiles(map, "c:\\empty", "*.*");
+    ASSERT_TRUE(folders.ok());
+    ASSERT_TRUE(files.ok());
+    EXPECT_TRUE(folders->empty());
+    EXPECT_TRUE(files->empty());
+}
+
+TEST_F(ListingTree, FoldersThatCannotBeOpened) {
+    const char* bad[] = {"c:\\missing", "c:\\pics\\a.bmp", "c:\\pics\\outdir", "d:\\", "q:\\", "pics"};
+    for (const char* folder : bad) {
+        EXPECT_FALSE(listFolders(map, folder).ok()) << folder;
+        EXPECT_FALSE(listFiles(map, folder, "*.*").ok()) << folder;
+    }
+    const auto notReady = listFolders(map, "d:\\");
+    EXPECT_NE(notReady.error().message.find("not ready"), std::string::npos) << notReady.error().message;
+}
+
+}  // namespace
+}  // namespace kestrelle
