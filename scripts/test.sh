@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything in build/ with warnings as
+# errors and runs every test with ctest, then builds the tests again in
+# build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# them there. Both suites run even when the first fails; the exit status is
+# non-zero when any build or any test failed.
+#
+# KESTRELLE_JOBS sets the build parallelism (default: the cores, fewer when
+# memory is short); KESTRELLE_SKIP_ASAN=1 leaves out the sanitizer run.
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+"$root/scripts/install-deps.sh" || exit 1
+
+cores=$(nproc)
+# A Qt translation unit takes up to about 1 GB with the sanitizers on; keep
+# the compilers from pushing a small machine into swap.
+available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
+by_memory=$((available_kb / (1024 * 1024)))
+jobs=${KESTRELLE_JOBS:-$cores}
+if [[ -z "${KESTRELLE_JOBS:-}" ]] && ((by_memory >= 1 && by_memory < jobs)); then
+    jobs=$by_memory
+fi
+((jobs >= 1)) || jobs=1
+
+export QT_QPA_PLATFORM=offscreen
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+    export XDG_RUNTIME_DIR="${TMPDIR:-/tmp}/kestrelle-runtime-$(id -u)"
+    mkdir -p "$XDG_RUNTIME_DIR"
+fi
+chmod 700 "$XDG_RUNTIME_DIR" 2>/dev/null || true
+
+failures=()
+
+# configure_and_build DIR CMAKE-OPTIONS...
+configure_and_build() {
+    local dir=$1
+    shift
+    local generator=()
+    [[ -f "$dir/CMakeCache.txt" ]] || generator=(-G Ninja)
+    echo "== configure $dir"
+    mkdir -p "$dir"
+    cmake -S "$root" -B "$dir" "${generator[@]}" "$@" >"$dir/configure.log" 2>&1 || {
+        cat "$dir/configure.log"
+        return 1
+    }
+    echo "== build $dir ($jobs jobs)"
+    cmake --build "$dir" --parallel "$jobs"
+}
+
+run_tests() {
+    local dir=$1
+    echo "== ctest $dir"
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 600 -j "$cores"
+}
+
+if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELLE_WERROR=ON; then
+    run_tests build || failures+=("tests in build/")
+else
+    failures+=("build of build/")
+fi
+
+if [[ "${KESTRELLE_SKIP_ASAN:-0}" != 1 ]]; then
+    # Leak checking stays on: a widget test with the classic font and style
+    # reports no leak of Qt's own under LeakSanitizer here. Memory errors and
+    # undefined behaviour stop the test at once. Options already set win.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+    if configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELLE_SANITIZE=ON \
+        -DKESTRELLE_BENCH=OFF -DKESTRELLE_WERROR=OFF; then
+        run_tests build-asan || failures+=("tests in build-asan/")
+    else
+        failures+=("build of build-asan/")
+    fi
+fi
+
+if ((${#failures[@]})); then
+    echo "test: FAILED: $(printf '%s; ' "${failures[@]}")"
+    exit 1
+fi
+echo "test: all builds and tests passed"
