@@ -36,8 +36,9 @@ Result<CommandOutput> ProcessRunner::run(const std::string& program,
     if (!process.waitForFinished(static_cast<int>(timeout_.count()))) {
         process.kill();
         process.waitForFinished(1000);
+        const auto ms = timeout_.count();
         return makeError(describeCommand(program, arguments) + " did not finish within " +
-                         std::to_string(timeout_.count() / 1000) + " s");
+                         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms"));
     }
     if (process.exitStatus() == QProcess::CrashExit) {
         return makeError(describeCommand(program, arguments) + " crashed");

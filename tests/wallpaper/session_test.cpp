@@ -1,0 +1,74 @@
+// Which adapter a session gets, from the session's settings.
+
+#include "platform/wallpaper/adapter.h"
+#include "platform/wallpaper/session.h"
+#include "tests/support/recording_host.h"
+#include "tests/wallpaper/recording_tools.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelle::wallpaper {
+namespace {
+
+TEST(Session, DesktopAndAdapterFromTheSettings) {
+    struct Row {
+        const char* label;
+        std::map<std::string, std::string> settings;
+        Desktop desktop;
+        const char* adapter;
+    };
+    const std::string x = "DISPLAY";
+    const std::vector<Row> rows = {
+        {"Ubuntu's GNOME", {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {x, ":0"}}, Desktop::Gnome, "GNOME"},
+        {"Budgie", {{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}, {x, ":0"}}, Desktop::Gnome, "GNOME"},
+        {"Unity", {{"XDG_CURRENT_DESKTOP", "Unity"}, {x, ":0"}}, Desktop::Gnome, "GNOME"},
+        {"KDE", {{"XDG_CURRENT_DESKTOP", "KDE"}, {x, ":0"}}, Desktop::Plasma, "KDE Plasma"},
+        {"Cinnamon", {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}, {x, ":0"}}, Desktop::Cinnamon, "Cinnamon"},
+        {"MATE", {{"XDG_CURRENT_DESKTOP", "MATE"}, {x, ":0"}}, Desktop::Mate, "MATE"},
+        {"XFCE", {{"XDG_CURRENT_DESKTOP", "XFCE"}, {x, ":0"}}, Desktop::Xfce, "XFCE"},
+        {"LXQt", {{"XDG_CURRENT_DESKTOP", "LXQt"}, {x, ":0"}}, Desktop::Lxqt, "LXQt"},
+        {"lower-case entry", {{"XDG_CURRENT_DESKTOP", "xfce"}}, Desktop::Xfce, "XFCE"},
+        {"unknown entries before a known one", {{"XDG_CURRENT_DESKTOP", "foo::KDE"}}, Desktop::Plasma, "KDE Plasma"},
+        {"the current desktop wins over the session",
+         {{"XDG_CURRENT_DESKTOP", "MATE"}, {"XDG_SESSION_DESKTOP", "gnome"}, {"SWAYSOCK", "/run/s"}},
+         Desktop::Mate, "MATE"},
+        {"XDG_SESSION_DESKTOP when the current desktop is unknown",
+         {{"XDG_CURRENT_DESKTOP", "i3"}, {"XDG_SESSION_DESKTOP", "gnome-xorg"}, {x, ":0"}}, Desktop::Gnome, "GNOME"},
+        {"XDG_SESSION_DESKTOP before DESKTOP_SESSION",
+         {{"XDG_SESSION_DESKTOP", "cinnamon"}, {"DESKTOP_SESSION", "mate"}}, Desktop::Cinnamon, "Cinnamon"},
+        {"DESKTOP_SESSION as a session file's path",
+         {{"DESKTOP_SESSION", "/usr/share/xsessions/plasma"}, {x, ":0"}}, Desktop::Plasma, "KDE Plasma"},
+        {"sway by its socket", {{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         Desktop::Sway, "sway"},
+        {"sway named", {{"XDG_CURRENT_DESKTOP", "sway"}}, Desktop::Sway, "sway"},
+        {"a window manager only", {{"XDG_CURRENT_DESKTOP", "openbox"}, {x, ":0"}}, Desktop::PlainX11, "plain X11"},
+        {"DISPLAY only", {{x, ":1"}}, Desktop::PlainX11, "plain X11"},
+        {"empty settings count as unset", {{"XDG_CURRENT_DESKTOP", ""}, {"SWAYSOCK", ""}, {x, ""}}, Desktop::None,
+         "none"},
+        {"Wayland without X and an unknown compositor", {{"WAYLAND_DISPLAY", "wayland-0"}}, Desktop::None, "none"},
+        {"nothing", {}, Desktop::None, "none"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        kestrelle::testing::RecordingHost facts;
+        facts.settings = row.settings;
+        EXPECT_EQ(detectDesktop(facts), row.desktop);
+        auto adapter = chooseForSession(facts, {std::make_shared<testing::RecordingRunner>(),
+                                                std::make_shared<testing::RecordingBus>()});
+        ASSERT_NE(adapter, nullptr);
+        EXPECT_EQ(adapter->name(), row.adapter);
+    }
+}
+
+TEST(Session, WithNoDesktopApplyingSucceedsAndTouchesNothing) {
+    kestrelle::testing::RecordingHost facts;
+    auto runner = std::make_shared<testing::RecordingRunner>();
+    auto bus = std::make_shared<testing::RecordingBus>();
+    auto adapter = chooseForSession(facts, {runner, bus});
+    EXPECT_TRUE(adapter->apply({"/no/such/file.bmp", true, 0}).ok());
+    EXPECT_TRUE(runner->calls.empty());
+    EXPECT_TRUE(bus->calls.empty());
+}
+
+}  // namespace
+}  // namespace kestrelle::wallpaper

@@ -1,0 +1,299 @@
+// The plain X11 adapter against a real X server: a private Xvfb started by
+// the test, the root window's pixels read back from the server.
+
+#include "platform/wallpaper/x11_root_adapter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef Status
+#undef Bool
+#undef None
+
+namespace kestrelle::wallpaper {
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+
+// One Xvfb for the whole suite, on a display number nobody holds.
+class XvfbServer {
+public:
+    ~XvfbServer() { stop(); }
+
+    bool start() {
+        const int first = 90 + static_cast<int>(QRandomGenerator::global()->bounded(400));
+        for (int n = first; n < first + 40; ++n) {
+            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
+                QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
+                continue;
+            }
+            if (tryDisplay(n)) return true;
+        }
+        return false;
+    }
+
+    void stop() {
+        if (display_) {
+            XCloseDisplay(display_);
+            display_ = nullptr;
+        }
+        if (process_) {
+            process_->terminate();
+            if (!process_->waitForFinished(5000)) {
+                process_->kill();
+                process_->waitForFinished(5000);
+            }
+            process_.reset();
+        }
+    }
+
+    const std::string& name() const { return name_; }
+    Display* display() const { return display_; }
+
+private:
+    bool tryDisplay(int n) {
+        name_ = ":" + std::to_string(n);
+        process_ = std::make_unique<QProcess>();
+        process_->setProgram("Xvfb");
+        process_->setArguments({QString::fromStdString(name_), "-screen", "0",
+                                QString("%1x%2x24").arg(kWidth).arg(kHeight), "-nolisten", "tcp", "-noreset"});
+        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_->start();
+        if (!process_->waitForStarted(5000)) {
+            process_.reset();
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (process_->state() == QProcess::NotRunning) break;  // the number was taken after all
+            display_ = XOpenDisplay(name_.c_str());
+            if (display_) return true;
+            QThread::msleep(50);
+        }
+        stop();
+        return false;
+    }
+
+    std::string name_;
+    std::unique_ptr<QProcess> process_;
+    Display* display_ = nullptr;
+};
+
+class XvfbRootWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return;
+        server_ = new XvfbServer;
+        if (!server_->start()) {
+            delete server_;
+            server_ = nullptr;
+            startFailed_ = true;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (startFailed_) FAIL() << "Xvfb is installed but would not start";
+        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(folder_.isValid());
+    }
+
+    // An odd-sized picture whose pixels all differ, written as the program
+    // writes its wallpaper: a 24-bit bitmap file.
+    std::string writePicture(const char* name, int width, int height, int seed) {
+        QImage picture(width, height, QImage::Format_RGB888);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 11) % 256, 255 - seed));
+        }
+        const QString path = folder_.filePath(name);
+        EXPECT_TRUE(picture.save(path, "BMP"));
+        pictures_[name] = picture.convertToFormat(QImage::Format_RGB32);
+        return path.toStdString();
+    }
+    const QImage& picture(const char* name) { return pictures_.at(name); }
+
+    // The root window's pixels as the server shows them.
+    static QImage rootPixels() {
+        Display* d = server_->display();
+        XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        QImage pixels(kWidth, kHeight, QImage::Format_RGB32);
+        if (!image) return {};
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                pixels.setPixel(x, y, qRgb(static_cast<int>((p & image->red_mask) >> 16),
+                                           static_cast<int>((p & image->green_mask) >> 8),
+                                           static_cast<int>(p & image->blue_mask)));
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    static unsigned long rootProperty(const char* name) {
+        Display* d = server_->display();
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        unsigned long value = 0;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 1, False, XA_PIXMAP, &type,
+                               &format, &count, &after, &data) == Success &&
+            type == XA_PIXMAP && count == 1) {
+            value = *reinterpret_cast<unsigned long*>(data);
+        }
+        if (data) XFree(data);
+        return value;
+    }
+
+    // Whether the pixmap still exists on the server.
+    static bool pixmapExists(unsigned long pixmap) {
+        static bool failed;
+        failed = false;
+        auto previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+            failed = true;
+            return 0;
+        });
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        XGetGeometry(server_->display(), pixmap, &root, &x, &y, &w, &h, &border, &depth);
+        XSync(server_->display(), False);
+        XSetErrorHandler(previous);
+        return !failed;
+    }
+
+    static inline XvfbServer* server_ = nullptr;
+    static inline bool startFailed_ = false;
+    QTemporaryDir folder_;
+    std::map<std::string, QImage> pictures_;
+};
+
+TEST_F(XvfbRootWindow, CentredPictureOnTheColour) {
+    const std::string file = writePicture("centred.bmp", 37, 23, 1);
+    X11RootAdapter adapter(server_->name());
+    auto status = adapter.apply({file, false, qRgb(0x20, 0x40, 0x80)});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+
+    const QImage root = rootPixels();
+    ASSERT_EQ(root.size(), QSize(kWidth, kHeight));
+    const QPoint corner((kWidth - 37) / 2, (kHeight - 23) / 2);  // 493, 372
+    const QRect placed(corner, QSize(37, 23));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb expected =
+                placed.contains(x, y) ? picture("centred.bmp").pixel(QPoint(x, y) - corner) : qRgb(0x20, 0x40, 0x80);
+            ASSERT_EQ(root.pixel(x, y), expected) << "at " << x << "," << y;
+        }
+    }
+    const unsigned long pixmap = rootProperty("_XROOTPMAP_ID");
+    EXPECT_NE(pixmap, 0u);
+    EXPECT_EQ(rootProperty("ESETROOT_PMAP_ID"), pixmap);
+    // The connection that made it is closed; the pixmap lives on.
+    EXPECT_TRUE(pixmapExists(pixmap));
+}
+
+TEST_F(XvfbRootWindow, TiledFromTheTopLeft) {
+    const std::string file = writePicture("tiled.bmp", 37, 23, 2);
+    X11RootAdapter adapter(server_->name());
+    auto status = adapter.apply({file, true, qRgb(0xFF, 0, 0)});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+
+    const QImage root = rootPixels();
+    ASSERT_EQ(root.size(), QSize(kWidth, kHeight));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            ASSERT_EQ(root.pixel(x, y), picture("tiled.bmp").pixel(x % 37, y % 23)) << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(XvfbRootWindow, ASecondApplyFreesTheFirstPixmap) {
+    X11RootAdapter adapter(server_->name());
+    ASSERT_TRUE(adapter.apply({writePicture("first.bmp", 8, 8, 3), false, qRgb(1, 2, 3)}).ok());
+    const unsigned long first = rootProperty("_XROOTPMAP_ID");
+    ASSERT_TRUE(pixmapExists(first));
+
+    auto status = adapter.apply({writePicture("second.bmp", 9, 5, 4), false, qRgb(4, 5, 6)});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    const unsigned long second = rootProperty("_XROOTPMAP_ID");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(rootProperty("ESETROOT_PMAP_ID"), second);
+    EXPECT_FALSE(pixmapExists(first));
+    EXPECT_TRUE(pixmapExists(second));
+    const QImage root = rootPixels();
+    EXPECT_EQ(root.pixel(0, 0), qRgb(4, 5, 6));
+    EXPECT_EQ(root.pixel((kWidth - 9) / 2, (kHeight - 5) / 2), picture("second.bmp").pixel(0, 0));
+}
+
+TEST_F(XvfbRootWindow, APixmapSetBySomeoneElseIsLeftAlone) {
+    // Another program published a pixmap in _XROOTPMAP_ID only: it is not
+    // ours to free, and freeing it would end that program.
+    Display* d = server_->display();
+    Pixmap foreign = XCreatePixmap(d, DefaultRootWindow(d), 4, 4, static_cast<unsigned>(DefaultDepth(d, 0)));
+    const long id = static_cast<long>(foreign);
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "_XROOTPMAP_ID", False), XA_PIXMAP, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&id), 1);
+    XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "ESETROOT_PMAP_ID", False));
+    XSync(d, False);
+
+    X11RootAdapter adapter(server_->name());
+    auto status = adapter.apply({writePicture("mine.bmp", 3, 3, 5), true, 0});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_TRUE(pixmapExists(foreign));
+    EXPECT_NE(rootProperty("_XROOTPMAP_ID"), foreign);
+    XFreePixmap(d, foreign);
+}
+
+TEST(X11RootAdapterErrors, SaysWhyNothingWasSet) {
+    QTemporaryDir folder;
+    const std::string notAPicture = folder.filePath("text.bmp").toStdString();
+    {
+        QFile f(QString::fromStdString(notAPicture));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a bitmap at all");
+    }
+    const std::string good = folder.filePath("good.bmp").toStdString();
+    QImage(2, 2, QImage::Format_RGB888).save(QString::fromStdString(good), "BMP");
+
+    struct Row {
+        const char* label;
+        std::string display;
+        std::string file;
+        std::string expectedInMessage;
+    };
+    const std::vector<Row> rows = {
+        {"missing file", ":0", folder.filePath("gone.bmp").toStdString(), "does not exist"},
+        {"not a picture", ":0", notAPicture, "cannot be read as a picture"},
+        {"no such display", ":7999", good, "The X display :7999 cannot be opened"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        X11RootAdapter adapter(row.display);
+        auto status = adapter.apply({row.file, false, 0});
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.error().message.find(row.expectedInMessage), std::string::npos) << status.error().message;
+    }
+}
+
+}  // namespace
+}  // namespace kestrelle::wallpaper
