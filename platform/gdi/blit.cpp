@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace kestrelle::gdi {
@@ -18,11 +19,13 @@ bool isSupported(QImage::Format format) {
 }
 
 // The source as pixels laid out like the destination's: itself when it is
-// already 32-bit, otherwise a converted copy held in `storage`.
-const QImage* readableSource(const QImage& src, QImage::Format dstFormat, QImage& storage) {
+// already 32-bit, otherwise a converted copy held in `storage`. (The storage
+// is optional so that the common case constructs no QImage at all: tiling
+// makes many small calls.)
+const QImage* readableSource(const QImage& src, QImage::Format dstFormat, std::optional<QImage>& storage) {
     if (isSupported(src.format())) return &src;
     storage = src.convertToFormat(dstFormat);
-    return &storage;
+    return &*storage;
 }
 
 // RGB32 requires alpha 0xFF; an ARGB32 source copied into it has to be made
@@ -35,6 +38,18 @@ bool overlaps(const uchar* a, qsizetype aSize, const uchar* b, qsizetype bSize) 
     const auto a0 = reinterpret_cast<std::uintptr_t>(a);
     const auto b0 = reinterpret_cast<std::uintptr_t>(b);
     return a0 < b0 + static_cast<std::uintptr_t>(bSize) && b0 < a0 + static_cast<std::uintptr_t>(aSize);
+}
+
+// Copies one row of a non-overlapping blit. Rows of small tiles stay inline:
+// 32-byte chunks and one overlapping last chunk, no call into the library.
+inline void copyRow(uchar* __restrict out, const uchar* __restrict in, std::size_t bytes) {
+    if (bytes < 32 || bytes > 256) {
+        std::memcpy(out, in, bytes);
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 32 < bytes; i += 32) std::memcpy(out + i, in + i, 32);
+    std::memcpy(out + bytes - 32, in + bytes - 32, 32);
 }
 
 void copyOpaque(quint32* out, const quint32* in, i64 count) {
@@ -89,11 +104,27 @@ AxisMap mapAxis(int pos, int extent, int srcPos, int srcExtent, int dstLimit, in
 }
 
 template <bool Opaque>
-void gatherRow(quint32* out, const quint32* in, const int* columns, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const quint32 px = in[columns[i]];
-        out[i] = Opaque ? (px | kOpaque) : px;
+inline quint32 take(quint32 px) {
+    return Opaque ? (px | kOpaque) : px;
+}
+
+// One destination row from one source row through the column table; four
+// independent loads at a time keep the memory loads overlapping.
+template <bool Opaque>
+void gatherRow(quint32* __restrict out, const quint32* __restrict in, const int* __restrict columns,
+               std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const quint32 a = in[columns[i]];
+        const quint32 b = in[columns[i + 1]];
+        const quint32 c = in[columns[i + 2]];
+        const quint32 d = in[columns[i + 3]];
+        out[i] = take<Opaque>(a);
+        out[i + 1] = take<Opaque>(b);
+        out[i + 2] = take<Opaque>(c);
+        out[i + 3] = take<Opaque>(d);
     }
+    for (; i < count; ++i) out[i] = take<Opaque>(in[columns[i]]);
 }
 
 template <bool Opaque>
@@ -137,24 +168,33 @@ void patBlt(QImage& dst, int x, int y, int width, int height, QRgb color) {
     const quint32 value = dst.format() == QImage::Format_RGB32 ? (color | kOpaque) : color;
     uchar* bits = dst.bits();
     const qsizetype stride = dst.bytesPerLine();
-    for (i64 row = y0; row < y1; ++row) {
-        auto* line = reinterpret_cast<quint32*>(bits + row * stride);
-        std::fill(line + x0, line + x1, value);
-    }
+    // Fill the first row pixel by pixel, then copy it down: the library's
+    // memcpy is vectorised, the fill loop is not at this optimisation level.
+    uchar* first = bits + y0 * stride + x0 * 4;
+    auto* line = reinterpret_cast<quint32*>(first);
+    std::fill(line, line + (x1 - x0), value);
+    const auto bytes = static_cast<std::size_t>(x1 - x0) * sizeof(quint32);
+    for (i64 row = y0 + 1; row < y1; ++row) std::memcpy(bits + row * stride + x0 * 4, first, bytes);
 }
 
 void bitBlt(QImage& dst, int x, int y, int width, int height, const QImage& src, int srcX, int srcY) {
-    if (width <= 0 || height <= 0 || dst.isNull() || src.isNull() || !isSupported(dst.format())) return;
-    QImage converted;
-    const QImage* source = readableSource(src, dst.format(), converted);
+    // Each QImage accessor is a call into Qt; tiling makes many small blits,
+    // so every property is read once.
+    if (width <= 0 || height <= 0) return;
+    const QImage::Format dstFormat = dst.format();
+    if (!isSupported(dstFormat) || src.isNull()) return;
+    std::optional<QImage> converted;
+    const QImage* source = readableSource(src, dstFormat, converted);
+    const i64 dstWidth = dst.width(), dstHeight = dst.height();
+    const i64 srcWidth = source->width(), srcHeight = source->height();
 
     // Source coordinates are destination coordinates plus this offset.
     const i64 offX = i64{srcX} - x;
     const i64 offY = i64{srcY} - y;
     const i64 x0 = std::max({i64{x}, i64{0}, -offX});
     const i64 y0 = std::max({i64{y}, i64{0}, -offY});
-    const i64 x1 = std::min({i64{x} + width, i64{dst.width()}, source->width() - offX});
-    const i64 y1 = std::min({i64{y} + height, i64{dst.height()}, source->height() - offY});
+    const i64 x1 = std::min({i64{x} + width, dstWidth, srcWidth - offX});
+    const i64 y1 = std::min({i64{y} + height, dstHeight, srcHeight - offY});
     if (x0 >= x1 || y0 >= y1) return;
 
     // Detach the destination before reading the source, so that a source
@@ -165,12 +205,12 @@ void bitBlt(QImage& dst, int x, int y, int width, int height, const QImage& src,
     const qsizetype sstride = source->bytesPerLine();
     const auto bytes = static_cast<std::size_t>(x1 - x0) * sizeof(quint32);
     const i64 rows = y1 - y0;
-    const bool opaque = needsOpaque(dst, *source);
+    const bool opaque = dstFormat == QImage::Format_RGB32 && source->format() != QImage::Format_RGB32;
 
     auto dstRow = [&](i64 r) { return dbits + (y0 + r) * dstride + x0 * 4; };
     auto srcRow = [&](i64 r) { return sbits + (y0 + r + offY) * sstride + (x0 + offX) * 4; };
 
-    if (overlaps(dbits, dst.sizeInBytes(), sbits, source->sizeInBytes())) {
+    if (overlaps(dbits, dstride * dstHeight, sbits, sstride * srcHeight)) {
         if (dstride != sstride || opaque) {
             // Overlapping memory with different layouts: read the area first.
             const QImage area = source->copy(static_cast<int>(x0 + offX), static_cast<int>(y0 + offY),
@@ -198,7 +238,7 @@ void bitBlt(QImage& dst, int x, int y, int width, int height, const QImage& src,
             copyOpaque(reinterpret_cast<quint32*>(dstRow(r)), reinterpret_cast<const quint32*>(srcRow(r)),
                        x1 - x0);
         } else {
-            std::memcpy(dstRow(r), srcRow(r), bytes);
+            copyRow(dstRow(r), srcRow(r), bytes);
         }
     }
 }
@@ -207,7 +247,7 @@ void stretchBlt(QImage& dst, int x, int y, int width, int height, const QImage& 
                 int srcWidth, int srcHeight) {
     if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return;
     if (dst.isNull() || src.isNull() || !isSupported(dst.format())) return;
-    QImage converted;
+    std::optional<QImage> converted;
     const QImage* source = readableSource(src, dst.format(), converted);
 
     const AxisMap columns = mapAxis(x, width, srcX, srcWidth, dst.width(), source->width());
