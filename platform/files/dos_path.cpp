@@ -86,6 +86,14 @@ std::string parent(std::string_view path) {
     return out;
 }
 
+std::vector<std::string> ancestors(std::string_view path) {
+    const auto letter = driveLetter(path);
+    if (!letter) return {};
+    std::vector<std::string> out{root(*letter)};
+    for (const auto& name : components(path)) out.push_back(join(out.back(), name));
+    return out;
+}
+
 std::string fileName(std::string_view path) {
     auto names = components(path);
     return names.empty() ? std::string() : names.back();

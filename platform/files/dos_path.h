@@ -47,6 +47,11 @@ std::string join(std::string_view folder, std::string_view name);
 // "c:\pics" -> "c:\"; the parent of a root is the root itself.
 std::string parent(std::string_view path);
 
+// The folders from the root down to the path itself, as the folder list
+// shows them: "c:\pics\2024" -> {"c:\", "c:\pics", "c:\pics\2024"}.
+// Empty when the path has no drive letter.
+std::vector<std::string> ancestors(std::string_view path);
+
 // The last name of a path ("c:\pics\sky.bmp" -> "sky.bmp"); empty for a root.
 std::string fileName(std::string_view path);
 

@@ -160,6 +160,7 @@ DriveMap DriveMap::fromHost(const Host& host) {
         map = DriveMap(std::move(drives));
     }
     (void)map.reach(windowsFolderLocation(host));
+    if (auto working = map.toDos(host.workingFolder())) map.setCurrentFolder(*working);
     return map;
 }
 
@@ -294,6 +295,18 @@ std::optional<char> DriveMap::reach(const fs::path& folder) {
         return letter;
     }
     return std::nullopt;
+}
+
+std::string DriveMap::currentFolder(char letter) const {
+    letter = lowerLetter(letter);
+    if (auto it = currentFolders_.find(letter); it != currentFolders_.end()) return it->second;
+    return dos::root(letter);
+}
+
+void DriveMap::setCurrentFolder(std::string_view dosFolder) {
+    const auto letter = dos::driveLetter(dosFolder);
+    if (!letter || !find(*letter)) return;
+    currentFolders_[*letter] = dos::normalise(dosFolder);
 }
 
 DriveMap& driveMap() {

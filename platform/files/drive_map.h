@@ -16,6 +16,7 @@
 #include "platform/common/result.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,8 +82,17 @@ public:
     // nullopt when every letter is taken.
     std::optional<char> reach(const std::filesystem::path& folder);
 
+    // Each drive's current folder, as the folder list opens it when the drive
+    // is chosen: its root until set. The map built from the host starts with
+    // the working folder as the current folder of its drive.
+    std::string currentFolder(char letter) const;
+    // Records a folder as its drive's current folder (normalised; a path
+    // without a drive letter, or on no drive, is ignored).
+    void setCurrentFolder(std::string_view dosFolder);
+
 private:
     std::vector<Drive> drives_;
+    std::map<char, std::string> currentFolders_;
 };
 
 // The process-wide map, built from host() on first use. Used from the

@@ -52,6 +52,9 @@ TEST(DosPath, DriveLetters) {
     EXPECT_FALSE(isRoot("c:\\a"));
     EXPECT_FALSE(isRoot("\\"));
 
+    EXPECT_EQ(ancestors("C:\\pics\\2024\\"),
+              (std::vector<std::string>{"c:\\", "c:\\pics", "c:\\pics\\2024"}));
+    EXPECT_EQ(ancestors("d:"), (std::vector<std::string>{"d:\\"}));
     EXPECT_EQ(components("c:\\pics\\\\.\\2024\\..\\x\\"),
               (std::vector<std::string>{"pics", "2024", "..", "x"}));
 }

@@ -154,6 +154,13 @@ TEST(DriveMapProcess, StartFolderAndWindowsDirectoryDrive) {
 
     host->workingDir = tree / "c/pics/Deep";
     EXPECT_EQ(startFolder(), "c:\\pics\\Deep");
+    // It is also c:'s current folder; other drives start at their roots.
+    EXPECT_EQ(driveMap().currentFolder('C'), "c:\\pics\\Deep");
+    EXPECT_EQ(driveMap().currentFolder('w'), "w:\\");
+    driveMap().setCurrentFolder("W:/x/");
+    EXPECT_EQ(driveMap().currentFolder('w'), "w:\\x");
+    driveMap().setCurrentFolder("q:\\nowhere");  // no such drive: ignored
+    EXPECT_EQ(driveMap().currentFolder('q'), "q:\\");
 
     // Outside every drive, the lists start at c:'s root.
     resetDriveMap();
