@@ -311,6 +311,25 @@ TEST_P(BlitClipping, PatBltMatchesReference) {
 INSTANTIATE_TEST_SUITE_P(Cases, BlitClipping, ::testing::ValuesIn(kBlitCases),
                          [](const auto& row) { return testName(row.param.name); });
 
+TEST(BitBlt, TilingCopiesEveryRowLength) {
+    // Short rows are copied differently from long ones; tile a source of each
+    // width across an area so that every row length from 1 to 70 pixels and
+    // the clipped last column all occur.
+    for (int tileWidth = 1; tileWidth <= 70; ++tileWidth) {
+        SCOPED_TRACE("tile width " + std::to_string(tileWidth));
+        const QImage tile = numbered(tileWidth, 3, QImage::Format_RGB32, static_cast<quint32>(tileWidth));
+        QImage area = filled(150, 7);
+        QImage expected = area.copy();
+        for (int y = 0; y < area.height(); y += tile.height()) {
+            for (int x = 0; x < area.width(); x += tile.width()) {
+                expected = referenceBitBlt(expected, x, y, tile.width(), tile.height(), tile, 0, 0);
+                bitBlt(area, x, y, tile.width(), tile.height(), tile, 0, 0);
+            }
+        }
+        ASSERT_TRUE(samePixels(area, expected));
+    }
+}
+
 TEST(BitBlt, OverlappingSelfCopyBehavesLikeMemmove) {
     // Every direction of a move by less than the area's size, so that source
     // and destination overlap both within rows and across rows.
