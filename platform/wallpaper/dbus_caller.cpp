@@ -6,13 +6,21 @@
 
 namespace kestrelle::wallpaper {
 
-SessionBusCaller::SessionBusCaller(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+SessionBusCaller::SessionBusCaller(std::chrono::milliseconds timeout, std::string busAddress)
+    : timeout_(timeout), busAddress_(std::move(busAddress)) {}
 
 Status SessionBusCaller::call(const DBusCall& call) {
     const std::string what = call.interface + "." + call.method + " on " + call.service + call.path;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString connectionName = QString::fromStdString("kestrelle-wallpaper " + busAddress_);
+    QDBusConnection bus = busAddress_.empty()
+                              ? QDBusConnection::sessionBus()
+                              : QDBusConnection::connectToBus(QString::fromStdString(busAddress_), connectionName);
     if (!bus.isConnected()) {
-        return makeError("No D-Bus session bus for " + what + ": " + bus.lastError().message().toStdString());
+        const std::string reason = bus.lastError().message().toStdString();
+        // A named connection that failed stays failed; drop it so that the
+        // next call tries again.
+        if (!busAddress_.empty()) QDBusConnection::disconnectFromBus(connectionName);
+        return makeError("No D-Bus session bus for " + what + ": " + reason);
     }
     QDBusMessage message = QDBusMessage::createMethodCall(
         QString::fromStdString(call.service), QString::fromStdString(call.path),

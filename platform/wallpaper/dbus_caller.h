@@ -26,14 +26,17 @@ public:
     virtual Status call(const DBusCall& call) = 0;
 };
 
-// The real caller, on Qt D-Bus and the session bus.
+// The real caller, on Qt D-Bus: the user's session bus, or the bus at the
+// given address (a private bus, e.g. for tests).
 class SessionBusCaller : public DBusCaller {
 public:
-    explicit SessionBusCaller(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    explicit SessionBusCaller(std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                              std::string busAddress = {});
     Status call(const DBusCall& call) override;
 
 private:
     std::chrono::milliseconds timeout_;
+    std::string busAddress_;
 };
 
 }  // namespace kestrelle::wallpaper
