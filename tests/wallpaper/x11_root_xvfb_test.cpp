@@ -36,7 +36,8 @@ class XvfbServer {
 public:
     ~XvfbServer() { stop(); }
 
-    bool start() {
+    bool start(int depth) {
+        depth_ = depth;
         const int first = 90 + static_cast<int>(QRandomGenerator::global()->bounded(400));
         for (int n = first; n < first + 40; ++n) {
             if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
@@ -72,7 +73,7 @@ private:
         process_ = std::make_unique<QProcess>();
         process_->setProgram("Xvfb");
         process_->setArguments({QString::fromStdString(name_), "-screen", "0",
-                                QString("%1x%2x24").arg(kWidth).arg(kHeight), "-nolisten", "tcp", "-noreset"});
+                                QString("%1x%2x%3").arg(kWidth).arg(kHeight).arg(depth_), "-nolisten", "tcp", "-noreset"});
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_->start();
         if (!process_->waitForStarted(5000)) {
@@ -90,17 +91,20 @@ private:
         return false;
     }
 
+    int depth_ = 24;
     std::string name_;
     std::unique_ptr<QProcess> process_;
     Display* display_ = nullptr;
 };
 
-class XvfbRootWindow : public ::testing::Test {
+// The fixture for a server at the given depth.
+template <int Depth>
+class XvfbFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return;
         server_ = new XvfbServer;
-        if (!server_->start()) {
+        if (!server_->start(Depth)) {
             delete server_;
             server_ = nullptr;
             startFailed_ = true;
@@ -188,6 +192,9 @@ protected:
     std::map<std::string, QImage> pictures_;
 };
 
+using XvfbRootWindow = XvfbFixture<24>;
+using XvfbRootWindowAt16Bits = XvfbFixture<16>;
+
 TEST_F(XvfbRootWindow, CentredPictureOnTheColour) {
     const std::string file = writePicture("centred.bmp", 37, 23, 1);
     X11RootAdapter adapter(server_->name());
@@ -262,6 +269,35 @@ TEST_F(XvfbRootWindow, APixmapSetBySomeoneElseIsLeftAlone) {
     EXPECT_TRUE(pixmapExists(foreign));
     EXPECT_NE(rootProperty("_XROOTPMAP_ID"), foreign);
     XFreePixmap(d, foreign);
+}
+
+TEST_F(XvfbRootWindowAt16Bits, ChannelsAreCutToTheVisualsMasks) {
+    Display* d = server_->display();
+    Visual* visual = DefaultVisual(d, 0);
+    ASSERT_EQ(DefaultDepth(d, 0), 16);
+    ASSERT_EQ(visual->red_mask, 0xF800u);
+    ASSERT_EQ(visual->green_mask, 0x07E0u);
+    ASSERT_EQ(visual->blue_mask, 0x001Fu);
+
+    X11RootAdapter adapter(server_->name());
+    auto status = adapter.apply({writePicture("deep.bmp", 37, 23, 6), true, 0});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb rgb = picture("deep.bmp").pixel(x % 37, y % 23);
+            const auto expected = static_cast<unsigned long>(((qRed(rgb) >> 3) << 11) | ((qGreen(rgb) >> 2) << 5) |
+                                                             (qBlue(rgb) >> 3));
+            const unsigned long actual = XGetPixel(image, x, y);
+            if (actual != expected) {
+                XDestroyImage(image);
+                FAIL() << "at " << x << "," << y << ": " << std::hex << actual << " instead of " << expected;
+            }
+        }
+    }
+    XDestroyImage(image);
 }
 
 TEST(X11RootAdapterErrors, SaysWhyNothingWasSet) {
