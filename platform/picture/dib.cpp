@@ -1,0 +1,452 @@
+#include "platform/picture/dib.h"
+
+#include "platform/picture/byte_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <string>
+#include <vector>
+
+namespace kestrelle::picture::dib {
+
+namespace {
+
+using detail::Bytes;
+using detail::fits;
+using detail::i16;
+using detail::i32;
+using detail::u16;
+using detail::u32;
+
+constexpr std::size_t kFileHeaderSize = 14;
+
+// BITMAPFILEHEADER, for its field names and size; the reads below go field by
+// field because the on-disk structure is packed and unaligned.
+struct BitmapFileHeader {
+    std::uint16_t bfType;
+    std::uint32_t bfSize;
+    std::uint16_t bfReserved1;
+    std::uint16_t bfReserved2;
+    std::uint32_t bfOffBits;
+} __attribute__((packed));
+static_assert(sizeof(BitmapFileHeader) == kFileHeaderSize);
+
+struct BitmapInfoHeader {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+};
+static_assert(sizeof(BitmapInfoHeader) == 40);
+
+const char* prefix(Mode mode) {
+    switch (mode) {
+        case Mode::File: return "BMP: ";
+        case Mode::Packed: return "DIB: ";
+        case Mode::IconEntry: return "ICO: ";
+    }
+    return "BMP: ";
+}
+
+Error fail(Mode mode, const std::string& what) { return makeError(prefix(mode) + what); }
+
+bool knownHeaderSize(std::uint32_t size) {
+    if (size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124) return true;
+    // OS/2 2.x headers may be cut after any of their fields: 16 to 64 bytes.
+    return size >= 16 && size <= 64 && size % 2 == 0;
+}
+
+bool contiguous(std::uint32_t mask) {
+    if (mask == 0) return true;
+    const std::uint32_t shifted = mask >> std::countr_zero(mask);
+    return (shifted & (shifted + 1)) == 0;
+}
+
+// One colour channel of a bit-field pixel, scaled to 0..255 with rounding.
+class Channel {
+public:
+    explicit Channel(std::uint32_t mask) : mask_(mask) {
+        if (mask == 0) return;
+        shift_ = std::countr_zero(mask);
+        const int bits = std::popcount(mask);
+        max_ = (std::uint64_t{1} << bits) - 1;
+        if (bits <= 16) {
+            table_.resize(static_cast<std::size_t>(max_) + 1);
+            for (std::uint64_t v = 0; v <= max_; ++v) table_[v] = scale(v);
+        }
+    }
+    bool present() const { return mask_ != 0; }
+    std::uint8_t operator()(std::uint32_t pixel) const {
+        if (mask_ == 0) return 0;
+        const std::uint32_t v = (pixel & mask_) >> shift_;
+        return table_.empty() ? scale(v) : table_[v];
+    }
+
+private:
+    std::uint8_t scale(std::uint64_t v) const { return static_cast<std::uint8_t>((v * 255 + max_ / 2) / max_); }
+    std::uint32_t mask_;
+    int shift_ = 0;
+    std::uint64_t max_ = 1;
+    std::vector<std::uint8_t> table_;
+};
+
+std::uint64_t rowStride(std::uint64_t width, std::uint64_t bits) { return ((width * bits + 31) / 32) * 4; }
+
+}  // namespace
+
+bool looksLikePackedDib(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 16) return false;
+    const std::uint32_t size = u32(bytes, 0);
+    if (!knownHeaderSize(size) || !fits(bytes, 0, size)) return false;
+    const std::uint16_t planes = size == 12 ? u16(bytes, 8) : u16(bytes, 12);
+    return planes == 1;
+}
+
+Result<Info> readInfo(std::span<const std::uint8_t> bytes, const Options& options) {
+    const Mode mode = options.mode;
+    Info info;
+    std::size_t infoStart = 0;
+    std::uint32_t bfOffBits = 0;
+
+    // Stage 1: the file header.
+    if (mode == Mode::File) {
+        if (bytes.size() < kFileHeaderSize + 4) return fail(mode, "file of " + std::to_string(bytes.size()) + " bytes is too short");
+        if (bytes[0] != 'B' || bytes[1] != 'M') return fail(mode, "no \"BM\" signature");
+        bfOffBits = u32(bytes, offsetof(BitmapFileHeader, bfOffBits));
+        infoStart = kFileHeaderSize;
+    }
+
+    // Stage 2: the info header, in whichever of its forms.
+    if (!fits(bytes, infoStart, 4)) return fail(mode, "truncated before the info header");
+    info.headerSize = u32(bytes, infoStart);
+    if (!knownHeaderSize(info.headerSize)) return fail(mode, "unknown info header size " + std::to_string(info.headerSize));
+    if (!fits(bytes, infoStart, info.headerSize)) return fail(mode, "info header truncated");
+    const Bytes h = bytes.subspan(infoStart, info.headerSize);
+    std::int64_t height = 0;
+    if (info.headerSize == 12) {
+        info.os2 = true;
+        info.width = u16(h, 4);
+        height = u16(h, 6);
+        info.planes = u16(h, 8);
+        info.bitCount = u16(h, 10);
+    } else {
+        info.os2 = !(info.headerSize == 40 || info.headerSize == 52 || info.headerSize == 56 ||
+                     info.headerSize == 108 || info.headerSize == 124);
+        info.width = i32(h, offsetof(BitmapInfoHeader, biWidth));
+        height = i32(h, offsetof(BitmapInfoHeader, biHeight));
+        info.planes = u16(h, offsetof(BitmapInfoHeader, biPlanes));
+        info.bitCount = u16(h, offsetof(BitmapInfoHeader, biBitCount));
+        const auto field = [&](std::size_t at) { return at + 4 <= info.headerSize ? u32(h, at) : 0u; };
+        info.compression = field(offsetof(BitmapInfoHeader, biCompression));
+        info.sizeImage = field(offsetof(BitmapInfoHeader, biSizeImage));
+        info.clrUsed = field(offsetof(BitmapInfoHeader, biClrUsed));
+    }
+    if (info.planes != 1) return fail(mode, "planes " + std::to_string(info.planes) + ", expected 1");
+    if (info.width <= 0) return fail(mode, "width " + std::to_string(info.width));
+    if (height == 0) return fail(mode, "height 0");
+    info.topDown = height < 0;
+    if (info.topDown) height = -height;
+    if (mode == Mode::IconEntry) {
+        if (info.topDown) return fail(mode, "top-down icon bitmap");
+        height /= 2;
+        if (height == 0) return fail(mode, "icon bitmap height 0");
+    }
+    if (height > INT32_MAX) return fail(mode, "height out of range");
+    info.height = static_cast<std::int32_t>(height);
+    const std::uint64_t pixels = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
+    if (pixels > kMaxPixels)
+        return fail(mode, std::to_string(info.width) + " x " + std::to_string(info.height) + " is over the size limit");
+
+    const std::uint32_t c = info.compression;
+    const std::uint16_t bpp = info.bitCount;
+    if (info.os2 && (c == kBitFields || c == kJpeg))
+        return fail(mode, c == kBitFields ? "OS/2 Huffman compression is not supported" : "OS/2 24-bit RLE is not supported");
+    switch (c) {
+        case kRgb:
+            if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+                return fail(mode, std::to_string(bpp) + " bits per pixel");
+            break;
+        case kRle8:
+        case kRle4:
+            if (bpp != (c == kRle8 ? 8 : 4))
+                return fail(mode, "RLE" + std::to_string(c == kRle8 ? 8 : 4) + " with " + std::to_string(bpp) + " bits per pixel");
+            if (info.topDown) return fail(mode, "top-down RLE bitmap");
+            if (mode == Mode::IconEntry) return fail(mode, "compressed icon bitmap");
+            break;
+        case kBitFields:
+        case kAlphaBitFields:
+            if (bpp != 16 && bpp != 32) return fail(mode, "bit fields with " + std::to_string(bpp) + " bits per pixel");
+            break;
+        case kJpeg:
+        case kPng:
+            if (mode == Mode::IconEntry) return fail(mode, "compressed icon bitmap");
+            break;
+        default: return fail(mode, "compression " + std::to_string(c));
+    }
+
+    // Stage 3: bit-field masks, in the header or just after a 40-byte one.
+    std::size_t afterHeader = infoStart + info.headerSize;
+    if (c == kBitFields || c == kAlphaBitFields) {
+        if (info.headerSize >= 52) {
+            info.redMask = u32(h, 40);
+            info.greenMask = u32(h, 44);
+            info.blueMask = u32(h, 48);
+            if (info.headerSize >= 56) info.alphaMask = u32(h, 52);
+        } else {
+            const std::size_t count = c == kAlphaBitFields ? 4 : 3;
+            if (!fits(bytes, afterHeader, count * 4)) return fail(mode, "bit-field masks truncated");
+            info.redMask = u32(bytes, afterHeader);
+            info.greenMask = u32(bytes, afterHeader + 4);
+            info.blueMask = u32(bytes, afterHeader + 8);
+            if (count == 4) info.alphaMask = u32(bytes, afterHeader + 12);
+            afterHeader += count * 4;
+        }
+        for (const std::uint32_t m : {info.redMask, info.greenMask, info.blueMask, info.alphaMask})
+            if (!contiguous(m)) return fail(mode, "bit-field mask is not contiguous");
+    } else if (bpp == 16) {
+        info.redMask = 0x7C00, info.greenMask = 0x03E0, info.blueMask = 0x001F;
+    } else if (bpp == 32) {
+        info.redMask = 0xFF0000, info.greenMask = 0xFF00, info.blueMask = 0xFF;
+        if (mode == Mode::IconEntry) info.alphaMask = 0xFF000000;
+    }
+
+    // Stage 4: the palette.
+    info.paletteOffset = afterHeader;
+    info.paletteEntrySize = info.headerSize == 12 ? 3 : 4;
+    if (options.paletteIndices) info.paletteEntrySize = 2;
+    std::uint64_t declared = info.clrUsed;
+    if (bpp <= 8 && bpp > 0 && (declared == 0 || info.headerSize == 12)) declared = std::uint64_t{1} << bpp;
+    if (declared > 65536 || !fits(bytes, info.paletteOffset, 0))
+        return fail(mode, "palette of " + std::to_string(declared) + " colours");
+    std::uint64_t available = (bytes.size() - info.paletteOffset) / info.paletteEntrySize;
+    if (mode == Mode::File) {
+        // An offset that points back into the headers is taken as "right after the palette".
+        if (bfOffBits < info.paletteOffset)
+            bfOffBits = static_cast<std::uint32_t>(info.paletteOffset + declared * info.paletteEntrySize);
+        if (bfOffBits > bytes.size())
+            return fail(mode, "pixel offset " + std::to_string(bfOffBits) + " outside the file");
+        info.pixelOffset = bfOffBits;
+        // A palette shorter than its depth calls for ends where the pixels begin.
+        available = (bfOffBits - info.paletteOffset) / info.paletteEntrySize;
+        if (bpp <= 8 && declared > available && available > 0 && info.clrUsed == 0) declared = available;
+        if (declared > available) return fail(mode, "palette of " + std::to_string(declared) + " colours overlaps the pixels");
+    } else {
+        if (declared > available) return fail(mode, "palette of " + std::to_string(declared) + " colours runs past the data");
+        info.pixelOffset = info.paletteOffset + static_cast<std::size_t>(declared) * info.paletteEntrySize;
+    }
+    info.paletteEntries = bpp <= 8 && bpp > 0
+                              ? static_cast<std::uint32_t>(std::min<std::uint64_t>(declared, std::uint64_t{1} << bpp))
+                              : 0;
+    return info;
+}
+
+namespace {
+
+struct Palette {
+    std::array<QRgb, 256> colours;
+};
+
+Palette readPalette(Bytes bytes, const Info& info, const Options& options) {
+    Palette p;
+    p.colours.fill(qRgb(0, 0, 0));  // indices past the palette show black
+    for (std::uint32_t i = 0; i < info.paletteEntries; ++i) {
+        const std::size_t at = info.paletteOffset + std::size_t{i} * info.paletteEntrySize;
+        if (options.paletteIndices) {
+            const std::uint16_t index = u16(bytes, at);
+            p.colours[i] = index < options.logicalPalette.size() ? options.logicalPalette[index] : qRgb(0, 0, 0);
+        } else {
+            p.colours[i] = qRgb(bytes[at + 2], bytes[at + 1], bytes[at]);
+        }
+    }
+    return p;
+}
+
+QRgb* rowOf(QImage& image, const Info& info, std::int64_t fileRow) {
+    const std::int64_t y = info.topDown ? fileRow : info.height - 1 - fileRow;
+    return reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+}
+
+void decodeRow(const std::uint8_t* src, QRgb* dst, int width, const Info& info, const Palette& palette,
+               const Channel* channels) {
+    switch (info.bitCount) {
+        case 1:
+        case 2:
+        case 4: {
+            const int bits = info.bitCount;
+            const int perByte = 8 / bits;
+            const unsigned mask = (1u << bits) - 1;
+            for (int x = 0; x < width; ++x) {
+                const unsigned shift = static_cast<unsigned>(8 - bits * (x % perByte + 1));
+                dst[x] = palette.colours[(src[x / perByte] >> shift) & mask];
+            }
+            break;
+        }
+        case 8:
+            for (int x = 0; x < width; ++x) dst[x] = palette.colours[src[x]];
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x, src += 3)
+                dst[x] = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+            break;
+        case 16:
+        case 32: {
+            const Channel& r = channels[0];
+            const Channel& g = channels[1];
+            const Channel& b = channels[2];
+            const Channel& a = channels[3];
+            const bool wide = info.bitCount == 32;
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v =
+                    wide ? (std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) | (std::uint32_t{src[2]} << 16) |
+                            (std::uint32_t{src[3]} << 24))
+                         : (std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8));
+                src += wide ? 4 : 2;
+                dst[x] = qRgba(r(v), g(v), b(v), a.present() ? a(v) : 255);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+// RLE4 and RLE8: runs and literal groups; a run or group that passes the
+// right edge is clipped there, and a stream that ends early keeps what it drew.
+void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palette) {
+    image.fill(0);
+    const bool four = info.compression == kRle4;
+    const int width = info.width;
+    const int height = info.height;
+    int x = 0;
+    int y = 0;
+    QRgb* row = rowOf(image, info, 0);
+    const std::size_t end = data.size();
+    std::size_t p = 0;
+    while (p + 2 <= end && y < height) {
+        const unsigned count = data[p];
+        const unsigned value = data[p + 1];
+        p += 2;
+        if (count > 0) {
+            if (x < width) {
+                const int n = std::min<int>(static_cast<int>(count), width - x);
+                if (four) {
+                    const QRgb hi = palette.colours[value >> 4];
+                    const QRgb lo = palette.colours[value & 15];
+                    for (int i = 0; i < n; ++i) row[x + i] = (i & 1) ? lo : hi;
+                } else {
+                    std::fill_n(row + x, n, palette.colours[value]);
+                }
+            }
+            x += static_cast<int>(count);
+            continue;
+        }
+        if (value == 0) {  // end of line
+            x = 0;
+            if (++y < height) row = rowOf(image, info, y);
+        } else if (value == 1) {  // end of bitmap
+            break;
+        } else if (value == 2) {  // delta
+            if (p + 2 > end) break;
+            x += data[p];
+            const int dy = data[p + 1];
+            p += 2;
+            if (dy > 0) {
+                y += dy;
+                if (y < height) row = rowOf(image, info, y);
+            }
+        } else {  // literal group, padded to a 16-bit boundary
+            const std::size_t bytes = four ? (value + 1) / 2 : value;
+            if (p + bytes > end) break;
+            const std::uint8_t* src = data.data() + p;
+            for (unsigned i = 0; i < value; ++i, ++x) {
+                if (x >= width) continue;
+                const unsigned index = four ? ((i & 1) ? (src[i / 2] & 15) : (src[i / 2] >> 4)) : src[i];
+                row[x] = palette.colours[index];
+            }
+            p += (bytes + 1) & ~std::size_t{1};
+        }
+    }
+}
+
+}  // namespace
+
+Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& options) {
+    auto infoResult = readInfo(bytes, options);
+    if (!infoResult) return infoResult.error();
+    const Info& info = *infoResult;
+    const Mode mode = options.mode;
+
+    // Stage 5: the pixels.
+    if (info.compression == kJpeg || info.compression == kPng) {
+        std::size_t length = bytes.size() - info.pixelOffset;
+        if (info.sizeImage != 0 && info.sizeImage < length) length = info.sizeImage;
+        const QImage embedded = QImage::fromData(bytes.subspan(info.pixelOffset, length).data(), static_cast<int>(length));
+        if (embedded.isNull()) return fail(mode, "embedded JPEG or PNG data cannot be read");
+        if (embedded.width() != info.width || embedded.height() != info.height)
+            return fail(mode, "embedded image size differs from the header");
+        return Decoded{embedded.convertToFormat(QImage::Format_ARGB32), embedded.depth(), true};
+    }
+
+    const Palette palette = readPalette(bytes, info, options);
+    QImage image(info.width, info.height, QImage::Format_ARGB32);
+    if (image.isNull()) return fail(mode, "out of memory for " + std::to_string(info.width) + " x " + std::to_string(info.height));
+
+    if (info.compression == kRle8 || info.compression == kRle4) {
+        std::size_t length = bytes.size() - info.pixelOffset;
+        if (info.sizeImage != 0 && info.sizeImage < length) length = info.sizeImage;
+        decodeRle(bytes.subspan(info.pixelOffset, length), image, info, palette);
+        return Decoded{std::move(image), info.bitCount, info.topDown};
+    }
+
+    const std::uint64_t stride = rowStride(static_cast<std::uint64_t>(info.width), info.bitCount);
+    const std::uint64_t colourBytes = stride * static_cast<std::uint64_t>(info.height);
+    if (!fits(bytes, info.pixelOffset, colourBytes))
+        return fail(mode, "pixel data truncated: " + std::to_string(colourBytes) + " bytes needed at offset " +
+                              std::to_string(info.pixelOffset) + ", " + std::to_string(bytes.size()) + " in all");
+
+    const Channel channels[4] = {Channel(info.redMask), Channel(info.greenMask), Channel(info.blueMask),
+                                 Channel(info.alphaMask)};
+    const std::uint8_t* base = bytes.data() + info.pixelOffset;
+    for (std::int64_t r = 0; r < info.height; ++r)
+        decodeRow(base + static_cast<std::uint64_t>(r) * stride, rowOf(image, info, r), info.width, info, palette, channels);
+
+    if (mode == Mode::IconEntry) {
+        const int w = info.width;
+        // 32-bit entries from before alpha icons leave the alpha byte 0: opaque then.
+        if (info.bitCount == 32) {
+            bool anyAlpha = false;
+            for (int y = 0; y < info.height && !anyAlpha; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < w; ++x)
+                    if (qAlpha(line[x]) != 0) { anyAlpha = true; break; }
+            }
+            if (!anyAlpha)
+                for (int y = 0; y < info.height; ++y) {
+                    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                    for (int x = 0; x < w; ++x) line[x] |= 0xFF000000u;
+                }
+        }
+        const std::uint64_t maskStride = rowStride(static_cast<std::uint64_t>(w), 1);
+        const std::uint64_t maskOffset = info.pixelOffset + colourBytes;
+        const bool haveMask = fits(bytes, maskOffset, maskStride * static_cast<std::uint64_t>(info.height));
+        if (!haveMask && info.bitCount != 32) return fail(mode, "AND mask truncated");
+        if (haveMask) {
+            for (std::int64_t r = 0; r < info.height; ++r) {
+                const std::uint8_t* m = bytes.data() + maskOffset + static_cast<std::uint64_t>(r) * maskStride;
+                QRgb* line = rowOf(image, info, r);
+                for (int x = 0; x < w; ++x)
+                    if (m[x / 8] & (0x80u >> (x % 8))) line[x] = 0;
+            }
+        }
+    }
+    return Decoded{std::move(image), info.bitCount, info.topDown};
+}
+
+}  // namespace kestrelle::picture::dib

@@ -1,0 +1,39 @@
+#pragma once
+// Windows icon and cursor files: a directory of entries, each a packed DIB
+// with its AND mask or a PNG stream.
+
+#include "platform/common/result.h"
+#include "platform/picture/dib.h"
+
+#include <QSize>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kestrelle::picture::icon {
+
+struct Entry {
+    QSize size;          // from the entry's own header, not the directory's byte fields
+    int depth = 0;       // bits per pixel of the entry
+    bool png = false;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+bool looksLikeIcon(std::span<const std::uint8_t> bytes);
+
+// The directory, with every entry's header checked; entries whose data lies
+// outside the file or whose header is unreadable are left out.
+Result<std::vector<Entry>> readDirectory(std::span<const std::uint8_t> bytes);
+
+// The entry a 32 x 32 icon slot shows: the closest in size to 32 x 32, the
+// larger on a tie, then the deepest colour.
+std::size_t bestEntry(const std::vector<Entry>& entries);
+
+Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entry& entry);
+
+// The directory, then the best entry.
+Result<dib::Decoded> decode(std::span<const std::uint8_t> bytes);
+
+}  // namespace kestrelle::picture::icon

@@ -1,0 +1,76 @@
+#pragma once
+// The picture engine: bitmaps, icons and metafiles loaded by their content,
+// drawn the way a picture box shows them, and bitmaps written back.
+
+#include "platform/common/result.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRgb>
+#include <QSize>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+class QPainter;
+
+namespace kestrelle::picture {
+
+enum class Format { Bitmap, Icon, Metafile };  // what the content was (by content, not by name)
+
+class Metafile;
+
+class Picture {
+public:
+    Picture() = default;
+
+    Format format() const { return format_; }
+    // Pixels; a metafile's from its placeable header at 96 dpi, else its window extent.
+    QSize naturalSize() const { return size_; }
+    // Bits per pixel of the source; 0 for a metafile.
+    int depth() const { return depth_; }
+    bool isMetafile() const { return format_ == Format::Metafile; }
+    // Raster pictures: the decoded image, QImage::Format_ARGB32 (not premultiplied);
+    // icons carry their AND mask as alpha 0. A metafile's is null.
+    const QImage& image() const { return image_; }
+    const std::shared_ptr<const Metafile>& metafile() const { return metafile_; }
+
+    // Draws the picture scaled to target: raster pictures with nearest
+    // neighbour, a metafile played to fill the box. Alpha is composed over
+    // what is under it.
+    void draw(QPainter& painter, const QRect& target) const;
+    // The picture as a picture box shows it over background: raster pictures
+    // at their natural size, a metafile at size (its natural size when size is empty).
+    QImage render(QSize size, QRgb background) const;
+
+    static Picture fromImage(QImage image, Format format, int depth);
+    static Picture fromMetafile(std::shared_ptr<const Metafile> metafile);
+
+private:
+    Format format_ = Format::Bitmap;
+    QSize size_;
+    int depth_ = 0;
+    QImage image_;
+    std::shared_ptr<const Metafile> metafile_;
+};
+
+// Largest file loadFile() reads.
+inline constexpr std::uintmax_t kMaxFileBytes = 512ull * 1024 * 1024;
+
+// By content; the error message names the format and the fault.
+Result<Picture> decode(std::span<const std::uint8_t> bytes);
+// Reads the file (bounded size), then decode().
+Result<Picture> loadFile(const std::filesystem::path& file);
+
+// The image as a Windows bitmap file: 24-bit, BITMAPINFOHEADER, bottom-up.
+// Alpha is dropped.
+std::vector<std::uint8_t> encodeBitmap(const QImage& image);
+// Writes encodeBitmap() through an atomic replace (temporary file in the
+// same folder, flushed, renamed); on any failure returns an error and leaves
+// an existing file intact.
+Status writeBitmapFile(const QImage& image, const std::filesystem::path& file);
+
+}  // namespace kestrelle::picture

@@ -1,0 +1,112 @@
+// kestrelle-picture: the picture engine from the command line.
+//   kestrelle-picture info FILE
+//   kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]
+// convert renders the picture as a picture box shows it: raster pictures at
+// their natural size, a metafile at the size given (else its natural size),
+// over the picture box's background 0xC0C0C0, which shows through icon masks
+// and whatever a metafile leaves undrawn.
+#include "platform/picture/picture.h"
+
+#include <QGuiApplication>
+#include <QImageWriter>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr QRgb kBackground = 0xFFC0C0C0;
+
+int usage() {
+    std::fputs("usage: kestrelle-picture info FILE\n"
+               "       kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]\n",
+               stderr);
+    return 2;
+}
+
+const char* formatName(kestrelle::picture::Format f) {
+    switch (f) {
+        case kestrelle::picture::Format::Bitmap: return "bitmap";
+        case kestrelle::picture::Format::Icon: return "icon";
+        case kestrelle::picture::Format::Metafile: return "metafile";
+    }
+    return "?";
+}
+
+bool parseSize(const std::string& text, QSize& size) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
+    size = QSize(w, h);
+    return true;
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);  // fonts, for metafile text
+    const QStringList args = app.arguments();
+    if (args.size() < 3) return usage();
+    const std::string command = args[1].toStdString();
+    const std::string file = args[2].toStdString();
+
+    if (command == "info" && args.size() == 3) {
+        auto picture = kestrelle::picture::loadFile(file);
+        if (!picture) {
+            std::fprintf(stderr, "kestrelle-picture: %s\n", picture.error().message.c_str());
+            return 1;
+        }
+        std::printf("format: %s\nsize: %dx%d\ndepth: %d\n", formatName(picture->format()), picture->naturalSize().width(),
+                    picture->naturalSize().height(), picture->depth());
+        return 0;
+    }
+    if (command == "convert" && (args.size() == 4 || args.size() == 5)) {
+        const std::string out = args[3].toStdString();
+        const bool png = endsWith(out, ".png");
+        if (!png && !endsWith(out, ".bmp")) {
+            std::fprintf(stderr, "kestrelle-picture: %s: the output must end in .bmp or .png\n", out.c_str());
+            return 2;
+        }
+        QSize size;
+        if (args.size() == 5 && !parseSize(args[4].toStdString(), size)) {
+            std::fprintf(stderr, "kestrelle-picture: %s: expected WIDTHxHEIGHT\n", args[4].toStdString().c_str());
+            return 2;
+        }
+        auto picture = kestrelle::picture::loadFile(file);
+        if (!picture) {
+            std::fprintf(stderr, "kestrelle-picture: %s\n", picture.error().message.c_str());
+            return 1;
+        }
+        const QImage image = picture->render(size, kBackground);
+        if (image.isNull()) {
+            std::fprintf(stderr, "kestrelle-picture: %s: nothing to render\n", file.c_str());
+            return 1;
+        }
+        if (png) {
+            QImageWriter writer(QString::fromStdString(out), "png");
+            if (!writer.write(image)) {
+                std::fprintf(stderr, "kestrelle-picture: %s: %s\n", out.c_str(), writer.errorString().toStdString().c_str());
+                return 1;
+            }
+            return 0;
+        }
+        const kestrelle::Status written = kestrelle::picture::writeBitmapFile(image, out);
+        if (!written) {
+            std::fprintf(stderr, "kestrelle-picture: %s\n", written.error().message.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    return usage();
+}

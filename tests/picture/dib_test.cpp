@@ -1,0 +1,206 @@
+// The DIB parser on small bitmaps built here, for the cases the shared
+// corpus does not have or does not isolate.
+#include "platform/picture/dib.h"
+#include "platform/picture/picture.h"
+#include "tests/picture/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+namespace kestrelle::picture {
+namespace {
+
+using testing::bitmapFile;
+using testing::ByteVector;
+using testing::comparePixels;
+using testing::DibSpec;
+using testing::packedDib;
+using testing::Pixels;
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+               kBlack = 0xFF000000, kGray = 0xFF808080, kClear = 0x00000000;
+
+struct GoodCase {
+    const char* name;
+    std::function<ByteVector()> bytes;
+    Pixels expected;
+    int depth;
+};
+
+std::vector<GoodCase> goodCases() {
+    const ByteVector rgb24Rows = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0, 0, 0,   // first row in the file
+                                  0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0, 0, 0};  // second row
+    return {
+        {"BMP: 24-bit, odd width, bottom-up rows",
+         [=] { return bitmapFile({.width = 3, .height = 2, .bitCount = 24, .pixels = rgb24Rows}); },
+         {{kWhite, kBlack, kGray}, {kRed, kGreen, kBlue}}, 24},
+        {"BMP: 24-bit top-down (negative height)",
+         [=] { return bitmapFile({.width = 3, .height = -2, .bitCount = 24, .pixels = rgb24Rows}); },
+         {{kRed, kGreen, kBlue}, {kWhite, kBlack, kGray}}, 24},
+        {"BMP: 16-bit 5-5-5 scaled to full range",
+         [] { return bitmapFile({.width = 2, .height = 1, .bitCount = 16, .pixels = {0xFF, 0x7F, 0x10, 0x00}}); },
+         {{kWhite, qRgb(0, 0, 132)}}, 16},
+        {"BMP: 16-bit 5-6-5 bit fields",
+         [] {
+             return bitmapFile({.width = 3, .height = 1, .bitCount = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F},
+                                .pixels = {0x00, 0xF8, 0xE0, 0x07, 0x41, 0x08, 0, 0}});
+         },
+         {{kRed, kGreen, qRgb(8, 8, 8)}}, 16},
+        {"BMP: 32-bit 10-10-10 bit fields wider than a byte",
+         [] {
+             return bitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = 3,
+                                .masks = {0x3FF00000, 0x000FFC00, 0x000003FF}, .pixels = {0x00, 0x00, 0xF8, 0x3F}});
+         },
+         {{qRgb(255, 128, 0)}}, 32},
+        {"BMP: 52-byte header carries its masks",
+         [] {
+             return bitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = 3, .headerSize = 52,
+                                .masks = {0x000000FF, 0x0000FF00, 0x00FF0000}, .pixels = {0x11, 0x22, 0x33, 0x00}});
+         },
+         {{qRgb(0x11, 0x22, 0x33)}}, 32},
+        {"BMP: 2-bit palette",
+         [] {
+             return bitmapFile({.width = 5, .height = 1, .bitCount = 2, .palette = {kBlack, kRed, kGreen, kBlue},
+                                .pixels = {0x1B, 0x40, 0, 0}});
+         },
+         {{kBlack, kRed, kGreen, kBlue, kRed}}, 2},
+        {"BMP: OS/2 core header with a 3-byte palette",
+         [] {
+             return bitmapFile({.width = 3, .height = 1, .bitCount = 1, .headerSize = 12, .palette = {kBlack, kWhite},
+                                .pixels = {0xA0, 0, 0, 0}});
+         },
+         {{kWhite, kBlack, kWhite}}, 1},
+        {"BMP: index past the palette shows black",
+         [] { return bitmapFile({.width = 2, .height = 1, .bitCount = 8, .palette = {kRed, kBlue}, .pixels = {1, 5, 0, 0}}); },
+         {{kBlue, kBlack}}, 8},
+        {"BMP: RLE8 run past the right edge is clipped, not wrapped",
+         [] {
+             return bitmapFile({.width = 3, .height = 2, .bitCount = 8, .compression = 1, .palette = {kBlack, kRed, kBlue},
+                                .pixels = {5, 1, 0, 0, 0, 3, 2, 2, 2, 0, 0, 1}});
+         },
+         {{kBlue, kBlue, kBlue}, {kRed, kRed, kRed}}, 8},
+        {"BMP: RLE8 literal group past the right edge is clipped",
+         [] {
+             return bitmapFile({.width = 2, .height = 2, .bitCount = 8, .compression = 1, .palette = {kBlack, kRed, kBlue},
+                                .pixels = {0, 3, 1, 1, 1, 0, 0, 0, 2, 2, 0, 1}});
+         },
+         {{kBlue, kBlue}, {kRed, kRed}}, 8},
+        {"BMP: RLE4 with a delta leaves skipped pixels transparent",
+         [] {
+             return bitmapFile({.width = 4, .height = 2, .bitCount = 4, .compression = 2, .palette = {kBlack, kRed, kBlue},
+                                .pixels = {2, 0x12, 0, 2, 1, 1, 1, 0x10, 0, 1}});
+         },
+         {{kClear, kClear, kClear, kRed}, {kRed, kBlue, kClear, kClear}}, 4},
+        {"DIB: headerless 8-bit, told by content",
+         [] { return packedDib({.width = 2, .height = 1, .bitCount = 8, .palette = {kRed, kBlue}, .pixels = {1, 0, 0, 0}}); },
+         {{kBlue, kRed}}, 8},
+    };
+}
+
+TEST(DibDecode, GoodBitmapsGiveTheirPixels) {
+    for (const GoodCase& row : goodCases()) {
+        SCOPED_TRACE(row.name);
+        const ByteVector bytes = row.bytes();
+        auto picture = decode(bytes);
+        ASSERT_TRUE(picture.ok()) << picture.error().message;
+        EXPECT_EQ(picture->format(), Format::Bitmap);
+        EXPECT_EQ(picture->depth(), row.depth);
+        EXPECT_EQ(picture->image().format(), QImage::Format_ARGB32);
+        EXPECT_EQ(comparePixels(picture->image(), row.expected), "");
+    }
+}
+
+struct BadCase {
+    const char* name;
+    std::function<ByteVector()> bytes;
+    const char* message;  // part of the error text
+};
+
+ByteVector withOffset(ByteVector file, std::uint32_t offset) {
+    for (int i = 0; i < 4; ++i) file[10 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(offset >> (8 * i));
+    return file;
+}
+
+std::vector<BadCase> badCases() {
+    return {
+        {"truncated pixel data",
+         [] { return bitmapFile({.width = 4, .height = 4, .bitCount = 24, .pixels = ByteVector(10, 0)}); }, "truncated"},
+        {"two planes", [] { return bitmapFile({.width = 1, .height = 1, .planes = 2, .pixels = ByteVector(4, 0)}); }, "planes 2"},
+        {"7 bits per pixel", [] { return bitmapFile({.width = 1, .height = 1, .bitCount = 7, .pixels = ByteVector(4, 0)}); },
+         "7 bits per pixel"},
+        {"width 0", [] { return bitmapFile({.width = 0, .height = 1}); }, "width 0"},
+        {"height 0", [] { return bitmapFile({.width = 1, .height = 0}); }, "height 0"},
+        {"70000 x 70000 claimed by a tiny file", [] { return bitmapFile({.width = 70000, .height = 70000, .bitCount = 24}); },
+         "size limit"},
+        {"height INT32_MIN", [] { return bitmapFile({.width = 1, .height = INT32_MIN, .bitCount = 24}); }, "height"},
+        {"palette of two billion colours",
+         [] { return bitmapFile({.width = 1, .height = 1, .bitCount = 8, .clrUsed = 0x7FFFFFFF, .pixels = ByteVector(4, 0)}); },
+         "palette of 2147483647"},
+        {"pixel offset far past the end",
+         [] { return withOffset(bitmapFile({.width = 1, .height = 1, .pixels = ByteVector(4, 0)}), 0xFFFFFFF0); },
+         "outside the file"},
+        {"bit-field mask with a hole",
+         [] {
+             return bitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = 3, .masks = {0x7C00, 0x03E0, 0x0015},
+                                .pixels = ByteVector(4, 0)});
+         },
+         "not contiguous"},
+        {"top-down RLE8",
+         [] { return bitmapFile({.width = 1, .height = -1, .bitCount = 8, .compression = 1, .palette = {kRed}, .pixels = {0, 1}}); },
+         "top-down RLE"},
+        {"RLE8 at 4 bits per pixel",
+         [] { return bitmapFile({.width = 1, .height = 1, .bitCount = 4, .compression = 1, .palette = {kRed}, .pixels = {0, 1}}); },
+         "RLE8 with 4"},
+        {"info header of 66 bytes", [] { return bitmapFile({.width = 1, .height = 1, .headerSize = 66}); }, "header size 66"},
+        {"info header cut short",
+         [] {
+             ByteVector b = bitmapFile({.width = 1, .height = 1, .pixels = ByteVector(4, 0)});
+             b.resize(30);
+             return b;
+         },
+         "info header truncated"},
+        {"unknown compression",
+         [] { return bitmapFile({.width = 1, .height = 1, .compression = 9, .pixels = ByteVector(4, 0)}); }, "compression 9"},
+    };
+}
+
+TEST(DibDecode, BadBitmapsFailWithTheFault) {
+    for (const BadCase& row : badCases()) {
+        SCOPED_TRACE(row.name);
+        const ByteVector bytes = row.bytes();
+        auto picture = decode(bytes);
+        ASSERT_FALSE(picture.ok());
+        EXPECT_NE(picture.error().message.find("BMP: "), std::string::npos) << picture.error().message;
+        EXPECT_NE(picture.error().message.find(row.message), std::string::npos) << picture.error().message;
+    }
+}
+
+TEST(DibDecode, EveryTruncationOfAGoodFileFails) {
+    // Cutting a good file anywhere must give an error, never a read past the end.
+    const ByteVector file = bitmapFile({.width = 5, .height = 3, .bitCount = 4, .palette = {kRed, kBlue}, .pixels = ByteVector(12, 0x10)});
+    ASSERT_TRUE(decode(file).ok());
+    for (std::size_t n = 0; n < file.size(); ++n) {
+        SCOPED_TRACE("cut to " + std::to_string(n) + " bytes");
+        EXPECT_FALSE(decode(std::span(file).first(n)).ok());
+    }
+}
+
+TEST(DibDecode, InfoStageAllocatesNothingAndReportsTheHeader) {
+    const ByteVector file = bitmapFile({.width = 70000, .height = 3000, .bitCount = 24});
+    auto info = dib::readInfo(file);
+    ASSERT_TRUE(info.ok()) << info.error().message;  // 210 megapixels: within the limit; the pixels are missing
+    EXPECT_EQ(info->width, 70000);
+    EXPECT_EQ(info->height, 3000);
+    EXPECT_FALSE(dib::decode(file).ok());
+}
+
+TEST(DibDecode, NotAPictureIsRefused) {
+    const ByteVector junk = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(decode(junk).ok());
+    EXPECT_FALSE(decode(ByteVector{}).ok());
+}
+
+}  // namespace
+}  // namespace kestrelle::picture
