@@ -146,7 +146,9 @@ namespace {
 class Bounds {
 public:
     void add(double x, double y) {
-        rect_ = rect_.isNull() && !any_ ? QRectF(x, y, 0, 0) : rect_.united(QRectF(x, y, 0, 0));
+        if (!any_) left_ = right_ = x, top_ = y, bottom_ = y;
+        left_ = std::min(left_, x), right_ = std::max(right_, x);
+        top_ = std::min(top_, y), bottom_ = std::max(bottom_, y);
         any_ = true;
     }
     void addRect(const QRectF& r) {
@@ -154,10 +156,10 @@ public:
         add(r.right(), r.bottom());
     }
     bool any() const { return any_; }
-    QRect rect() const { return rect_.normalized().toAlignedRect(); }
+    QRect rect() const { return QRectF(QPointF(left_, top_), QPointF(right_, bottom_)).toAlignedRect(); }
 
 private:
-    QRectF rect_;
+    double left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     bool any_ = false;
 };
 
