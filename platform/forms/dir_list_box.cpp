@@ -1,0 +1,97 @@
+#include "platform/forms/dir_list_box.h"
+
+#include "platform/files/dos_path.h"
+#include "platform/files/drive_map.h"
+#include "platform/files/listing.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/folder_error.h"
+#include "platform/forms/runtime.h"
+
+
+namespace kestrelle::forms {
+
+std::string currentFolderOf(char driveLetter) { return dos::displayCase(driveMap().currentFolder(driveLetter)); }
+
+DirListBox::DirListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex)
+    : ListControl(form, std::move(name), design, tabIndex) {
+    try {
+        open(dos::displayCase(startFolder()));
+    } catch (const RuntimeError&) {
+        path_.clear();
+        rowsChanged(-1);
+    }
+}
+
+void DirListBox::open(const std::string& folder) {
+    auto subfolders = listFolders(folder);
+    if (!subfolders) raiseFolderError(folder, subfolders.error().message);
+    path_ = folder;
+    subfolders_ = std::move(*subfolders);
+    ancestors_.clear();
+    std::string walk = dos::rootOf(folder);
+    ancestors_.push_back(walk);
+    for (const auto& name : dos::components(folder)) {
+        walk = dos::join(walk, name);
+        ancestors_.push_back(walk);
+    }
+    driveMap().setCurrentFolder(folder);
+    rowsChanged(static_cast<int>(ancestors_.size()) - 1);
+}
+
+void DirListBox::setPath(const std::string& path) {
+    std::string folder;
+    const auto letter = dos::parseDriveText(path);
+    if (letter && (path.size() == 2 || path[2] == ' ')) folder = currentFolderOf(*letter);  // a drive text
+    else folder = dos::displayCase(dos::normalise(path));
+    if (folder.empty()) raise(kErrPathNotFound, path);
+    const auto drive = dos::driveLetter(folder);
+    if (!drive || !driveMap().checkReady(*drive).ok()) raise(kErrDeviceUnavailable, path);
+    const std::string before = path_;
+    open(folder);
+    if (path_ != before) raiseEvent(Change);
+}
+
+std::string DirListBox::List(int index) const {
+    if (index >= 0) {
+        if (index >= ListCount()) return {};
+        return dos::join(path_, subfolders_[static_cast<std::size_t>(index)]);
+    }
+    const long pos = static_cast<long>(ancestors_.size()) + index;
+    if (pos < 0) return {};
+    return ancestors_[static_cast<std::size_t>(pos)];
+}
+
+int DirListBox::ListIndex() const {
+    const int row = selectedRow();
+    if (row < 0) return -1;
+    return row - static_cast<int>(ancestors_.size());
+}
+
+void DirListBox::setListIndex(int index) {
+    const int row = index + static_cast<int>(ancestors_.size());
+    if (row < 0 || row >= rowCount()) raise(kErrInvalidPropertyValue);
+    selectRowQuietly(row);
+    raiseEvent(Click);
+}
+
+void DirListBox::userSelected(int row) {
+    (void)row;
+    raiseEvent(Click);
+}
+
+QString DirListBox::rowText(int row) const {
+    const auto r = static_cast<std::size_t>(row);
+    if (r < ancestors_.size()) {
+        if (r == 0) return QString::fromStdString(ancestors_[0]);
+        return QString::fromStdString(dos::fileName(ancestors_[r]));
+    }
+    const std::size_t sub = r - ancestors_.size();
+    return sub < subfolders_.size() ? QString::fromStdString(subfolders_[sub]) : QString();
+}
+
+int DirListBox::rowIndent(int row) const {
+    const int depth = static_cast<int>(ancestors_.size());
+    return row < depth ? row : depth;
+}
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,48 @@
+#pragma once
+// A folder list: the folders from the root of a drive down to the open
+// folder (indices -n .. -1, the open folder being -1), then the subfolders of
+// the open folder (0 .. ListCount - 1), each as a full drive-letter path.
+// Assigning its path raises Change.
+
+#include "platform/forms/list_control.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrelle::forms {
+
+class DirListBox : public ListControl {
+    Q_OBJECT
+public:
+    DirListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex);
+
+    const std::string& Path() const { return path_; }
+    // Opens a folder: a drive-letter path, or a drive text ("d: [usb]"),
+    // which opens that drive's current folder. Raises "Device unavailable"
+    // for a drive that is not ready and "Path not found" for a folder that
+    // cannot be read; the list then stays as it was.
+    void setPath(const std::string& path);
+    int ListCount() const { return static_cast<int>(subfolders_.size()); }
+    // The folder at an index; the empty text outside the list.
+    std::string List(int index) const;
+    int ListIndex() const;
+    void setListIndex(int index);
+
+    std::function<void()> Change;
+
+    int rowCount() const override { return static_cast<int>(ancestors_.size() + subfolders_.size()); }
+    QString rowText(int row) const override;
+    int rowIndent(int row) const override;
+
+private:
+    void userSelected(int row) override;
+    void open(const std::string& folder);
+    std::string path_;
+    std::vector<std::string> ancestors_;   // root first, the open folder last (full paths)
+    std::vector<std::string> subfolders_;  // names
+};
+
+// The current folder of each drive, as the folder lists last left it.
+std::string currentFolderOf(char driveLetter);
+
+}  // namespace kestrelle::forms

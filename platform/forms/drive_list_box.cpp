@@ -1,0 +1,64 @@
+#include "platform/forms/drive_list_box.h"
+
+#include "platform/files/dos_path.h"
+#include "platform/files/drive_map.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/runtime.h"
+
+#include <QComboBox>
+
+namespace kestrelle::forms {
+
+DriveListBox::DriveListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex)
+    : Control(form, std::move(name), new QComboBox, design, tabIndex) {
+    combo_ = static_cast<QComboBox*>(widget());
+    combo_->setFocusPolicy(Qt::StrongFocus);
+    texts_ = driveMap().driveTexts();
+    quiet_ = true;
+    for (const auto& t : texts_) combo_->addItem(QString::fromStdString(t));
+    const auto start = dos::driveLetter(startFolder());
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        if (start && dos::parseDriveText(texts_[i]) == start) current_ = static_cast<int>(i);
+    }
+    if (current_ < 0 && !texts_.empty()) current_ = 0;
+    combo_->setCurrentIndex(current_);
+    quiet_ = false;
+    applyColours();
+    connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (quiet_) return;
+        runHandler([&] { choose(index, true); });
+    });
+}
+
+std::string DriveListBox::Drive() const { return List(current_); }
+
+std::string DriveListBox::List(int index) const {
+    if (index < 0 || index >= ListCount()) return {};
+    return texts_[static_cast<std::size_t>(index)];
+}
+
+void DriveListBox::setDrive(const std::string& drive) {
+    const auto letter = dos::parseDriveText(drive);
+    if (!letter) raise(kErrDeviceUnavailable, drive);
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        if (dos::parseDriveText(texts_[i]) == letter) {
+            choose(static_cast<int>(i), false);
+            return;
+        }
+    }
+    raise(kErrDeviceUnavailable, drive);
+}
+
+void DriveListBox::choose(int index, bool byUser) {
+    (void)byUser;
+    if (index == current_) return;
+    current_ = index;
+    if (combo_->currentIndex() != index) {
+        quiet_ = true;
+        combo_->setCurrentIndex(index);
+        quiet_ = false;
+    }
+    raiseEvent(Change);
+}
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,58 @@
+#include "platform/forms/file_list_box.h"
+
+#include "platform/files/dos_path.h"
+#include "platform/files/drive_map.h"
+#include "platform/files/listing.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/folder_error.h"
+#include "platform/forms/runtime.h"
+
+namespace kestrelle::forms {
+
+void raiseFolderError(const std::string& path, const std::string& why) {
+    const auto letter = dos::driveLetter(path);
+    if (!letter || !driveMap().checkReady(*letter).ok()) raise(kErrDeviceUnavailable, path);
+    raise(kErrPathNotFound, why.empty() ? path : why);
+}
+
+FileListBox::FileListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, std::string pattern)
+    : ListControl(form, std::move(name), design, tabIndex), pattern_(std::move(pattern)) {
+    auto files = listFiles(startFolder(), pattern_);
+    path_ = dos::displayCase(startFolder());
+    if (files) files_ = std::move(*files);
+    rowsChanged(-1);
+}
+
+void FileListBox::read(const std::string& path) {
+    const std::string folder = dos::normalise(path);
+    if (folder.empty()) raise(kErrPathNotFound, path);
+    auto files = listFiles(folder, pattern_);
+    if (!files) raiseFolderError(folder, files.error().message);
+    path_ = dos::displayCase(folder);
+    files_ = std::move(*files);
+    rowsChanged(-1);
+}
+
+void FileListBox::setPath(const std::string& path) { read(path); }
+
+void FileListBox::setPattern(const std::string& pattern) {
+    pattern_ = pattern;
+    read(path_);
+}
+
+void FileListBox::Refresh() { read(path_); }
+
+std::string FileListBox::FileName() const { return List(selectedRow()); }
+
+std::string FileListBox::List(int index) const {
+    if (index < 0 || index >= ListCount()) return {};
+    return files_[static_cast<std::size_t>(index)];
+}
+
+void FileListBox::setListIndex(int index) {
+    if (index < -1 || index >= ListCount()) raise(kErrInvalidPropertyValue);
+    selectRowQuietly(index);
+    raiseEvent(Click);
+}
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,44 @@
+#pragma once
+// A file list: the files of one drive-letter folder that match a pattern of
+// masks separated by ';' (matched without regard to case), names in lower
+// case, in byte order of those names.
+
+#include "platform/forms/list_control.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrelle::forms {
+
+class FileListBox : public ListControl {
+    Q_OBJECT
+public:
+    FileListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, std::string pattern);
+
+    const std::string& Path() const { return path_; }
+    // Opens a folder; raises "Device unavailable" for a drive that is not
+    // ready and "Path not found" for a folder that cannot be read, and then
+    // the list stays as it was.
+    void setPath(const std::string& path);
+    const std::string& Pattern() const { return pattern_; }
+    void setPattern(const std::string& pattern);
+    // The selected file's name, empty when none is selected.
+    std::string FileName() const;
+    int ListCount() const { return static_cast<int>(files_.size()); }
+    std::string List(int index) const;
+    int ListIndex() const { return selectedRow(); }
+    void setListIndex(int index);
+    // Reads the folder again (the selection is lost).
+    void Refresh();
+
+    int rowCount() const override { return ListCount(); }
+    QString rowText(int row) const override { return QString::fromStdString(List(row)); }
+
+private:
+    void read(const std::string& path);
+    std::string path_;
+    std::string pattern_;
+    std::vector<std::string> files_;
+};
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,276 @@
+#include "platform/forms/form.h"
+
+#include "platform/forms/command_button.h"
+#include "platform/forms/control.h"
+#include "platform/forms/runtime.h"
+#include "platform/forms/twips.h"
+#include "platform/host/host.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace kestrelle::forms {
+
+namespace {
+Qt::WindowFlags flagsFor(const FormDesign& d) {
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (d.border == BorderStyle::None) return Qt::Window | Qt::FramelessWindowHint;
+    if (d.controlBox) {
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (d.minButton) f |= Qt::WindowMinimizeButtonHint;
+        if (d.maxButton) f |= Qt::WindowMaximizeButtonHint;
+    }
+    return f;
+}
+bool fixedBorder(BorderStyle b) { return b != BorderStyle::Sizable; }
+}  // namespace
+
+// --- FormWindow ---
+
+FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void FormWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    form_.surface_->paint(p, QPoint(0, 0));
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    form_.surface_->setClientSize(size());
+    form_.frameMayHaveChanged();
+    if (isVisible()) form_.raiseResize();
+}
+
+void FormWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    form_.frameMayHaveChanged();
+}
+
+void FormWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    form_.frameMayHaveChanged();
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const int state = form_.WindowState();
+        if (state != form_.lastState_) {
+            form_.lastState_ = state;
+            form_.raiseResize();
+        }
+    }
+}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    if (form_.unloading_ || programEnded()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    form_.Unload();
+}
+
+void FormWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    QWidget::mouseDoubleClickEvent(event);
+    if (form_.DblClickEvent) runHandler(form_.DblClickEvent);
+}
+
+bool FormWindow::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && form_.handleKey(static_cast<QKeyEvent*>(event))) return true;
+    return QWidget::event(event);
+}
+
+// --- Form ---
+
+Form::Form(std::string name, const FormDesign& design)
+    : name_(std::move(name)), caption_(design.caption), border_(design.border), scaleMode_(design.scaleMode) {
+    window_ = std::make_unique<FormWindow>(*this);
+    window_->setObjectName(QString::fromStdString(name_));
+    window_->setWindowFlags(flagsFor(design));
+    window_->setWindowTitle(QString::fromStdString(caption_));
+    if (!design.icon.isNull()) window_->setWindowIcon(QIcon(QPixmap::fromImage(design.icon)));
+    window_->setFont(classicFont(8.25, true));
+    surface_ = std::make_unique<Surface>(*window_);
+    surface_->setBackColor(design.backColor);
+    surface_->setForeColor(design.foreColor);
+    surface_->setFont(window_->font());
+    const QRect client(twipsToPixels(design.clientLeft), twipsToPixels(design.clientTop),
+                       twipsToPixels(design.clientWidth), twipsToPixels(design.clientHeight));
+    window_->setGeometry(client);
+    if (fixedBorder(border_)) window_->setFixedSize(client.size());
+    surface_->setClientSize(client.size());
+    handle_ = registerWindow(window_.get());
+}
+
+Form::~Form() {
+    unregisterWindow(handle_);
+    // Controls are children of the window and go with it.
+    controls_.clear();
+}
+
+void Form::addControl(Control* control) { controls_.push_back(control); }
+
+void Form::applyTabOrder() {
+    std::vector<Control*> order;
+    for (Control* c : controls_) {
+        if (c->widget()->focusPolicy() & Qt::TabFocus) order.push_back(c);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
+}
+
+void Form::Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    if (LoadEvent) runHandler(LoadEvent);
+}
+
+void Form::Show() {
+    Load();
+    if (unloaded_ || programEnded()) return;
+    if (window_->isMinimized()) window_->showMinimized();
+    else window_->show();
+    window_->raise();
+}
+
+void Form::Hide() { window_->hide(); }
+
+bool Form::Unload() {
+    if (unloaded_) return true;
+    int cancel = 0;
+    if (UnloadEvent) runHandler([&] { UnloadEvent(cancel); });
+    if (programEnded()) return true;
+    if (cancel != 0) return false;
+    unloaded_ = true;
+    unloading_ = true;
+    window_->close();
+    window_->hide();
+    deleteLater();
+    return true;
+}
+
+void Form::setCaption(const std::string& caption) {
+    caption_ = caption;
+    window_->setWindowTitle(QString::fromStdString(caption));
+}
+
+QMargins Form::margins() const { return host().frameMargins(*window_); }
+
+double Form::Left() const { return pixelsToTwips(window_->geometry().x() - margins().left()); }
+double Form::Top() const { return pixelsToTwips(window_->geometry().y() - margins().top()); }
+double Form::Width() const {
+    const QMargins m = margins();
+    return pixelsToTwips(window_->geometry().width() + m.left() + m.right());
+}
+double Form::Height() const {
+    const QMargins m = margins();
+    return pixelsToTwips(window_->geometry().height() + m.top() + m.bottom());
+}
+
+void Form::setLeft(double twips) {
+    outerRequest_ = QRect(twipsToPixels(twips), twipsToPixels(Top()), twipsToPixels(Width()), twipsToPixels(Height()));
+    applyOuterRequest();
+}
+void Form::setTop(double twips) {
+    outerRequest_ = QRect(twipsToPixels(Left()), twipsToPixels(twips), twipsToPixels(Width()), twipsToPixels(Height()));
+    applyOuterRequest();
+}
+void Form::setWidth(double twips) {
+    outerRequest_ = QRect(twipsToPixels(Left()), twipsToPixels(Top()), twipsToPixels(twips), twipsToPixels(Height()));
+    applyOuterRequest();
+}
+void Form::setHeight(double twips) {
+    outerRequest_ = QRect(twipsToPixels(Left()), twipsToPixels(Top()), twipsToPixels(Width()), twipsToPixels(twips));
+    applyOuterRequest();
+}
+void Form::Move(double left, double top) {
+    outerRequest_ = QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(Width()), twipsToPixels(Height()));
+    applyOuterRequest();
+}
+
+void Form::applyOuterRequest() {
+    if (!outerRequest_) return;
+    const QMargins m = margins();
+    appliedMargins_ = m;
+    const QRect& o = *outerRequest_;
+    const QRect client(o.x() + m.left(), o.y() + m.top(), std::max(1, o.width() - m.left() - m.right()),
+                       std::max(1, o.height() - m.top() - m.bottom()));
+    if (fixedBorder(border_)) window_->setFixedSize(client.size());
+    window_->setGeometry(client);
+}
+
+void Form::frameMayHaveChanged() {
+    // The window manager's frame is known only once it has framed the
+    // window; the outer geometry asked for before then is applied again.
+    if (outerRequest_ && window_->isVisible() && margins() != appliedMargins_) applyOuterRequest();
+}
+
+QSize Form::clientSize() const { return window_->size(); }
+
+int Form::WindowState() const {
+    const Qt::WindowStates s = window_->windowState();
+    if (s & Qt::WindowMinimized) return vbMinimized;
+    if (s & Qt::WindowMaximized) return vbMaximized;
+    return vbNormal;
+}
+
+void Form::setWindowState(int state) {
+    Qt::WindowStates s = window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == vbMinimized) s |= Qt::WindowMinimized;
+    if (state == vbMaximized) s |= Qt::WindowMaximized;
+    window_->setWindowState(s);
+}
+
+bool Form::Visible() const { return window_->isVisible(); }
+
+void Form::setVisible(bool visible) {
+    if (visible) Show();
+    else Hide();
+}
+
+void Form::SetFocus() {
+    window_->raise();
+    window_->activateWindow();
+    if (QWidget* w = window_->focusWidget()) w->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+double Form::fromPixels(int pixels) const {
+    return scaleMode_ == vbTwips ? pixelsToTwips(pixels) : static_cast<double>(pixels);
+}
+int Form::toPixels(double units) const {
+    return scaleMode_ == vbTwips ? twipsToPixels(units) : roundHalfEven(units);
+}
+
+void Form::raiseResize() {
+    if (loaded_ && ResizeEvent) runHandler(ResizeEvent);
+}
+
+bool Form::handleKey(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (auto* focused = qobject_cast<QPushButton*>(window_->focusWidget())) {
+            focused->click();
+            return true;
+        }
+        if (defaultButton_ && defaultButton_->Enabled()) {
+            defaultButton_->press();
+            return true;
+        }
+    } else if (key == Qt::Key_Escape && cancelButton_ && cancelButton_->Enabled()) {
+        cancelButton_->press();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,169 @@
+#pragma once
+// A form: a top-level window with its controls, its client area as a drawing
+// surface, its classic properties (caption, border, position and size in
+// twips, window state, colours) and its events (Load, Resize, Unload,
+// DblClick). Forms are loaded without being shown, shown modeless and
+// unloaded; an unloaded form is gone and is built afresh on its next load.
+
+#include "platform/forms/handles.h"
+#include "platform/forms/surface.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrelle::forms {
+
+class CommandButton;
+class Control;
+class Form;
+
+enum class BorderStyle { None = 0, FixedSingle = 1, Sizable = 2, FixedDouble = 3 };
+enum ScaleMode { vbUser = 0, vbTwips = 1, vbPixels = 3 };
+enum WindowStateValue { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
+
+// The top-level widget of a form.
+class FormWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormWindow(Form& form);
+    Form& form() const { return form_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    Form& form_;
+};
+
+struct FormDesign {
+    std::string caption;
+    BorderStyle border = BorderStyle::Sizable;
+    bool controlBox = true;
+    bool minButton = true;
+    bool maxButton = true;
+    double clientLeft = 0, clientTop = 0;      // twips, the client area's origin on the screen
+    double clientWidth = 0, clientHeight = 0;  // twips
+    ScaleMode scaleMode = vbTwips;
+    QRgb backColor = qRgb(192, 192, 192);
+    QRgb foreColor = qRgb(0, 0, 0);
+    QImage icon;
+};
+
+class Form : public QObject {
+    Q_OBJECT
+public:
+    Form(std::string name, const FormDesign& design);
+    ~Form() override;
+
+    const std::string& Name() const { return name_; }
+    FormWindow* window() const { return window_.get(); }
+
+    // Runs the Load event once; Show() loads first when needed.
+    void Load();
+    bool loaded() const { return loaded_; }
+    void Show();
+    void Hide();
+    // Runs Unload (which may cancel); then the window closes and the form is
+    // discarded. Returns false when the handler cancelled.
+    bool Unload();
+    bool unloaded() const { return unloaded_; }
+
+    const std::string& Caption() const { return caption_; }
+    void setCaption(const std::string& caption);
+
+    // Outer position and size in twips.
+    double Left() const;
+    double Top() const;
+    double Width() const;
+    double Height() const;
+    void setLeft(double twips);
+    void setTop(double twips);
+    void setWidth(double twips);
+    void setHeight(double twips);
+    void Move(double left, double top);
+
+    // The client area in the form's scale unit.
+    double ScaleWidth() const { return fromPixels(clientSize().width()); }
+    double ScaleHeight() const { return fromPixels(clientSize().height()); }
+    ScaleMode scaleModeValue() const { return scaleMode_; }
+    void setScaleMode(ScaleMode mode) { scaleMode_ = mode; }
+    QSize clientSize() const;
+
+    int WindowState() const;
+    void setWindowState(int state);
+    bool Visible() const;
+    void setVisible(bool visible);
+    HWND hWnd() const { return handle_; }
+    void SetFocus();
+
+    Surface& client() { return *surface_; }
+    const Surface& client() const { return *surface_; }
+    QRgb BackColor() const { return surface_->BackColor(); }
+    void setBackColor(QRgb color) { surface_->setBackColor(color); }
+    bool AutoRedraw() const { return surface_->AutoRedraw(); }
+    void setAutoRedraw(bool on) { surface_->setAutoRedraw(on); }
+    HDC hDC() const { return surface_->hDC(); }
+
+    // Unit conversion for the controls on this form.
+    double fromPixels(int pixels) const;
+    int toPixels(double units) const;
+
+    // Events.
+    std::function<void()> LoadEvent;
+    std::function<void()> ResizeEvent;
+    std::function<void(int& cancel)> UnloadEvent;
+    std::function<void()> DblClickEvent;
+
+    // The run time's side.
+    void addControl(Control* control);
+    const std::vector<Control*>& controls() const { return controls_; }
+    void setDefaultButton(CommandButton* button) { defaultButton_ = button; }
+    void setCancelButton(CommandButton* button) { cancelButton_ = button; }
+    // Orders keyboard focus by tab index; called once the controls exist.
+    void applyTabOrder();
+
+private:
+    friend class FormWindow;
+    void raiseResize();
+    void frameMayHaveChanged();
+    void applyOuterRequest();
+    QMargins margins() const;
+    bool handleKey(QKeyEvent* event);
+
+    std::string name_;
+    std::unique_ptr<FormWindow> window_;
+    std::unique_ptr<Surface> surface_;
+    std::string caption_;
+    BorderStyle border_;
+    ScaleMode scaleMode_;
+    HWND handle_ = 0;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    bool unloading_ = false;
+    int lastState_ = vbNormal;
+    // The outer geometry the program asked for, in pixels; applied again
+    // when the window manager's frame becomes known.
+    std::optional<QRect> outerRequest_;
+    QMargins appliedMargins_;
+    std::vector<Control*> controls_;
+    CommandButton* defaultButton_ = nullptr;
+    CommandButton* cancelButton_ = nullptr;
+};
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,91 @@
+#include "platform/forms/list_box.h"
+
+#include "platform/forms/errors.h"
+#include "platform/forms/runtime.h"
+
+#include <QTimer>
+
+namespace kestrelle::forms {
+
+ListBox::ListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, bool sorted)
+    : ListControl(form, std::move(name), design, tabIndex), sorted_(sorted) {}
+
+void ListBox::AddItem(const std::string& text) {
+    if (sorted_) sortedEntries_.add(text);
+    else plain_.push_back(text);
+    scheduleRefresh();
+}
+
+void ListBox::scheduleRefresh() {
+    // Many entries are usually added in a row: the view catches up once,
+    // when the event loop next runs.
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        const std::string selected = Text();
+        const int before = selectedRow();
+        int row = before;
+        if (before >= 0 && sorted_) {
+            const auto& all = sortedEntries_.entries();
+            row = static_cast<int>(std::lower_bound(all.begin(), all.end(), selected) - all.begin());
+        }
+        refreshView(row);
+    });
+}
+
+void ListBox::RemoveItem(int index) {
+    if (index < 0 || index >= ListCount()) raise(kErrInvalidProcedureCall);
+    if (sorted_) sortedEntries_.remove(static_cast<std::size_t>(index));
+    else plain_.erase(plain_.begin() + index);
+    refreshView(-1);
+}
+
+void ListBox::Clear() {
+    sortedEntries_.clear();
+    plain_.clear();
+    refreshPending_ = false;
+    refreshView(-1);
+}
+
+int ListBox::ListCount() const {
+    return static_cast<int>(sorted_ ? sortedEntries_.size() : plain_.size());
+}
+
+std::string ListBox::List(int index) const {
+    if (index < 0 || index >= ListCount()) return {};
+    return sorted_ ? sortedEntries_.at(static_cast<std::size_t>(index)) : plain_[static_cast<std::size_t>(index)];
+}
+
+void ListBox::setListIndex(int index) {
+    if (index < -1 || index >= ListCount()) raise(kErrInvalidPropertyValue);
+    if (refreshPending_) {
+        refreshPending_ = false;
+        refreshView(index);
+    } else {
+        selectRowQuietly(index);
+    }
+    raiseEvent(Click);
+}
+
+void ListBox::refreshView(int row) {
+    shownCount_ = ListCount();
+    rowsChanged(row);
+}
+
+std::string ListBox::Text() const { return List(selectedRow()); }
+
+void ListBox::setDisplayText(std::function<QString(const std::string&)> display) {
+    display_ = std::move(display);
+    refreshView(selectedRow());
+}
+
+QString ListBox::rowText(int row) const {
+    const std::string text = List(row);
+    if (display_) return display_(text);
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return shown;
+}
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,49 @@
+#pragma once
+// A list box, plain or sorted. A sorted one keeps its entries in ascending
+// byte order of their text however they are added, without a cost that grows
+// with the square of the count, and empties in one operation.
+
+#include "platform/forms/list_control.h"
+#include "platform/forms/sorted_entries.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrelle::forms {
+
+class ListBox : public ListControl {
+    Q_OBJECT
+public:
+    ListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, bool sorted);
+
+    bool Sorted() const { return sorted_; }
+    void AddItem(const std::string& text);
+    void RemoveItem(int index);
+    void Clear();
+    int ListCount() const;
+    // The entry at an index; the empty text outside the list.
+    std::string List(int index) const;
+    int ListIndex() const { return selectedRow(); }
+    void setListIndex(int index);
+    // The selected entry's text, empty when none is selected.
+    std::string Text() const;
+
+    // How an entry is shown (for entries whose text carries more than a name).
+    void setDisplayText(std::function<QString(const std::string&)> display);
+
+    int rowCount() const override { return shownCount_; }
+    QString rowText(int row) const override;
+
+private:
+    void scheduleRefresh();
+    void refreshView(int row);
+    int shownCount_ = 0;
+    bool sorted_;
+    mutable SortedEntries sortedEntries_;
+    std::vector<std::string> plain_;
+    std::function<QString(const std::string&)> display_;
+    bool refreshPending_ = false;
+};
+
+}  // namespace kestrelle::forms

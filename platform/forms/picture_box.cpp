@@ -1,0 +1,140 @@
+#include "platform/forms/picture_box.h"
+
+#include "platform/forms/runtime.h"
+#include "platform/forms/twips.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kestrelle::forms {
+namespace {
+int buttonCode(Qt::MouseButtons buttons) {
+    int code = 0;
+    if (buttons & Qt::LeftButton) code |= 1;
+    if (buttons & Qt::RightButton) code |= 2;
+    if (buttons & Qt::MiddleButton) code |= 4;
+    return code;
+}
+int shiftCode(Qt::KeyboardModifiers m) {
+    int code = 0;
+    if (m & Qt::ShiftModifier) code |= 1;
+    if (m & Qt::ControlModifier) code |= 2;
+    if (m & Qt::AltModifier) code |= 4;
+    return code;
+}
+}  // namespace
+
+void PictureBoxWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    box_.surface_->paint(p, box_.clientOrigin());
+    if (box_.border_ == 1) {
+        p.setPen(QColor(0, 0, 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PictureBoxWidget::mousePressEvent(QMouseEvent* event) {
+    box_.pressed_ = true;
+    box_.mouseEvent(box_.MouseDown, event);
+}
+
+void PictureBoxWidget::mouseMoveEvent(QMouseEvent* event) { box_.mouseEvent(box_.MouseMove, event); }
+
+void PictureBoxWidget::mouseReleaseEvent(QMouseEvent* event) {
+    box_.mouseEvent(box_.MouseUp, event);
+    const bool wasPressed = box_.pressed_;
+    box_.pressed_ = false;
+    if (wasPressed && rect().contains(event->position().toPoint())) runHandler(box_.Click);
+}
+
+void PictureBoxWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    box_.pressed_ = true;
+    box_.mouseEvent(box_.MouseDown, event);
+    runHandler(box_.DblClick);
+}
+
+PictureBox::PictureBox(Form& form, std::string name, const TwipsRect& design, int tabIndex,
+                       const PictureBoxDesign& settings)
+    : Control(form, std::move(name), new PictureBoxWidget(*this), design, tabIndex),
+      border_(settings.borderStyle == 1 ? 1 : 0),
+      autoSize_(settings.autoSize),
+      scaleMode_(settings.scaleMode) {
+    surface_ = std::make_unique<Surface>(*widget());
+    surface_->setAutoRedraw(settings.autoRedraw);
+    Control::setBackColor(settings.backColor);
+    Control::setForeColor(settings.foreColor);
+    surface_->setBackColor(settings.backColor);
+    surface_->setForeColor(settings.foreColor);
+    surface_->setFont(widget()->font());
+    widget()->setAttribute(Qt::WA_OpaquePaintEvent);
+    widget()->setMouseTracking(true);
+    widget()->setFocusPolicy(Qt::StrongFocus);
+    geometryChanged();
+}
+
+PictureBox::~PictureBox() = default;
+
+void PictureBox::setBorderStyle(int style) {
+    border_ = style == 1 ? 1 : 0;
+    geometryChanged();
+    widget()->update();
+}
+
+void PictureBox::setAutoSize(bool on) {
+    autoSize_ = on;
+    if (on) fitToPicture();
+}
+
+void PictureBox::setPicture(const StdPicture& picture) {
+    surface_->setPicture(picture);
+    if (autoSize_) fitToPicture();
+}
+
+void PictureBox::fitToPicture() {
+    const StdPicture& pic = surface_->Picture();
+    if (pic.empty()) return;
+    const QSize s = pic.size();
+    const QRect g = pixelGeometry();
+    setPixelGeometry(QRect(g.topLeft(), QSize(s.width() + 2 * border_, s.height() + 2 * border_)));
+}
+
+void PictureBox::setBackColor(QRgb color) {
+    Control::setBackColor(color);
+    surface_->setBackColor(color);
+}
+
+void PictureBox::setForeColor(QRgb color) {
+    Control::setForeColor(color);
+    surface_->setForeColor(color);
+}
+
+double PictureBox::ScaleWidth() const {
+    if (scaleMode_ == 0 && userScaleWidth_ != 0) return userScaleWidth_;
+    const int px = surface_->clientSize().width();
+    return scaleMode_ == 1 ? pixelsToTwips(px) : px;
+}
+
+double PictureBox::ScaleHeight() const {
+    if (scaleMode_ == 0 && userScaleHeight_ != 0) return userScaleHeight_;
+    const int px = surface_->clientSize().height();
+    return scaleMode_ == 1 ? pixelsToTwips(px) : px;
+}
+
+void PictureBox::geometryChanged() {
+    const QRect g = pixelGeometry();
+    surface_->setClientSize(QSize(std::max(0, g.width() - 2 * border_), std::max(0, g.height() - 2 * border_)));
+}
+
+void PictureBox::mouseEvent(const std::function<void(int, int, float, float)>& handler, QMouseEvent* event) {
+    if (!handler) return;
+    const QPointF pos = event->position() - QPointF(clientOrigin());
+    const int button = buttonCode(event->type() == QEvent::MouseButtonRelease ? event->button() : event->buttons());
+    const int shift = shiftCode(event->modifiers());
+    const double factor = scaleMode_ == 1 ? kTwipsPerPixel : 1.0;
+    const auto x = static_cast<float>(pos.x() * factor);
+    const auto y = static_cast<float>(pos.y() * factor);
+    runHandler([&] { handler(button, shift, x, y); });
+}
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,158 @@
+#include "platform/forms/runtime.h"
+
+#include "platform/forms/errors.h"
+#include "platform/forms/twips.h"
+#include "platform/host/host.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include <exception>
+
+namespace kestrelle::forms {
+namespace {
+std::string& titleStorage() {
+    static std::string title;
+    return title;
+}
+bool& endedFlag() {
+    static bool ended = false;
+    return ended;
+}
+QString& faceFamily() {
+    static QString family;
+    return family;
+}
+
+void registerClassicFaces() {
+    // Debian's fonts-wine carries a free "MS Sans Serif" made of bitmap
+    // strikes; it lives outside fontconfig's folders, so register it here.
+    const char* candidates[] = {"/usr/share/wine/fonts/ms_sans_serif.ttf", "/usr/share/wine/fonts/tahoma.ttf"};
+    for (const char* path : candidates) {
+        if (QFile::exists(QString::fromLatin1(path))) QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    }
+    const QStringList families = QFontDatabase::families();
+    for (const char* name : {"MS Sans Serif", "Tahoma", "DejaVu Sans"}) {
+        if (families.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
+            faceFamily() = QString::fromLatin1(name);
+            return;
+        }
+    }
+    faceFamily() = QStringLiteral("Sans Serif");
+}
+}  // namespace
+
+void initialiseRuntime() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
+    QPalette palette;
+    const QColor face(192, 192, 192);
+    palette.setColor(QPalette::Window, face);
+    palette.setColor(QPalette::Button, face);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Light, Qt::white);
+    palette.setColor(QPalette::Midlight, face);
+    palette.setColor(QPalette::Dark, QColor(128, 128, 128));
+    palette.setColor(QPalette::Mid, QColor(128, 128, 128));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    QApplication::setPalette(palette);
+    registerClassicFaces();
+    QApplication::setFont(classicFont(8.25, true));
+}
+
+QFont classicFont(double pointSize, bool bold) {
+    if (faceFamily().isEmpty()) registerClassicFaces();
+    QFont font(faceFamily());
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferBitmap);
+    return font;
+}
+
+void setApplicationTitle(const std::string& title) { titleStorage() = title; }
+const std::string& applicationTitle() { return titleStorage(); }
+
+void runHandler(const std::function<void()>& handler) {
+    if (endedFlag() || !handler) return;
+    try {
+        handler();
+    } catch (const ProgramEnded&) {
+        // The program ended inside the handler: nothing more of it runs.
+    } catch (const RuntimeError& e) {
+        if (!endedFlag()) MsgBox(e.what(), vbOKOnly);
+    } catch (const std::exception& e) {
+        if (!endedFlag()) MsgBox(std::string("Unexpected error: ") + e.what(), vbOKOnly);
+    }
+}
+
+void End() {
+    if (!endedFlag()) {
+        endedFlag() = true;
+        host().endProgram();
+    }
+    throw ProgramEnded{};
+}
+
+bool programEnded() { return endedFlag(); }
+
+void checkEnded() {
+    if (endedFlag()) throw ProgramEnded{};
+}
+
+void raiseEvent(const std::function<void()>& handler) {
+    checkEnded();
+    if (handler) handler();
+}
+void resetProgramEnded() { endedFlag() = false; }
+
+void DoEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (endedFlag()) throw ProgramEnded{};
+}
+
+int MsgBox(const std::string& text, int style, const std::string& caption) {
+    const int answer = host().messageBox(text, caption.empty() ? applicationTitle() : caption, style);
+    // The end of the program can be asked for while the box is open.
+    if (endedFlag()) throw ProgramEnded{};
+    return answer;
+}
+
+double ScreenObject::Width() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? pixelsToTwips(screen->geometry().width()) : 0.0;
+}
+double ScreenObject::Height() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? pixelsToTwips(screen->geometry().height()) : 0.0;
+}
+
+void ScreenObject::setMousePointer(int pointer) {
+    if (pointer == pointer_) return;
+    if (pointer_ != vbDefault) QGuiApplication::restoreOverrideCursor();
+    pointer_ = pointer;
+    if (pointer == vbHourglass) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (pointer != vbDefault) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+ScreenObject& Screen() {
+    static ScreenObject screen;
+    return screen;
+}
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,79 @@
+#pragma once
+// The run time's services: handler dispatch on the one UI thread, the end of
+// the program, a single yield to the event loop, message boxes, the screen and
+// its mouse pointer, and the classic look (style, colours, MS Sans Serif).
+
+#include <functional>
+#include <string>
+
+class QFont;
+
+namespace kestrelle::forms {
+
+// Sets up the classic look on the running QApplication: Qt's "Windows" style,
+// the grey palette and the MS Sans Serif face. Idempotent.
+void initialiseRuntime();
+
+// The application title: the caption of every message box without a caption
+// of its own.
+void setApplicationTitle(const std::string& title);
+const std::string& applicationTitle();
+
+// Runs one event handler. After the program has ended nothing runs. An error
+// that the handler does not trap is shown in a message box captioned with the
+// application title and the handler is abandoned; the program goes on. Every
+// event that reaches the program from the event loop runs through it.
+void runHandler(const std::function<void()>& handler);
+
+// Raises an event from a statement of the program (a property assignment
+// that raises Change, a selection that raises Click): the handler runs as
+// part of the statement, so its errors reach the statement, which may be
+// trapping them.
+void raiseEvent(const std::function<void()>& handler);
+
+// Thrown through a handler when the program ends in the middle of it, so no
+// further statement of it runs; runHandler swallows it.
+struct ProgramEnded {};
+
+// Ends the program at once: every window closes, no further handler runs,
+// nothing is saved or asked. Does not return to the caller.
+[[noreturn]] void End();
+bool programEnded();
+// Abandons the running handler when the program has ended meanwhile.
+void checkEnded();
+// For tests: forget an earlier End().
+void resetProgramEnded();
+
+// Lets the pending events run once.
+void DoEvents();
+
+// Message box styles and answers.
+inline constexpr int vbOKOnly = 0;
+inline constexpr int vbYesNo = 4;
+inline constexpr int vbQuestion = 32;
+inline constexpr int vbOK = 1;
+inline constexpr int vbYes = 6;
+inline constexpr int vbNo = 7;
+int MsgBox(const std::string& text, int style = vbOKOnly, const std::string& caption = {});
+
+// Mouse pointers.
+inline constexpr int vbDefault = 0;
+inline constexpr int vbHourglass = 11;
+
+// The screen: its size in twips and the mouse pointer of all the program's windows.
+class ScreenObject {
+public:
+    double Width() const;
+    double Height() const;
+    int MousePointer() const { return pointer_; }
+    void setMousePointer(int pointer);
+
+private:
+    int pointer_ = vbDefault;
+};
+ScreenObject& Screen();
+
+// The classic face at a point size ("MS Sans Serif" 8.25 pt bold and so on).
+QFont classicFont(double pointSize, bool bold);
+
+}  // namespace kestrelle::forms

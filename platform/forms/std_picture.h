@@ -1,0 +1,54 @@
+#pragma once
+// What a Picture property holds: nothing, a raster picture (a loaded bitmap
+// or icon, or the retained image of a surface), or a metafile.
+
+#include <QImage>
+#include <QSize>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QPainter;
+class QRect;
+
+namespace kestrelle::picture {
+class Picture;
+}
+
+namespace kestrelle::forms {
+
+class StdPicture {
+public:
+    StdPicture() = default;
+    static StdPicture fromPicture(const picture::Picture& picture);
+    static StdPicture fromImage(const QImage& image);
+
+    bool empty() const { return !source_ && image_.isNull(); }
+    bool isMetafile() const;
+    // The natural size in pixels; 0 × 0 when empty.
+    QSize size() const;
+    // Draws it as a surface's background: a raster picture at its natural
+    // size from the top-left (transparent parts over what is there), a
+    // metafile scaled to fit the client area.
+    void draw(QPainter& painter, const QRect& client) const;
+    // The picture as pixels (a metafile at its natural size).
+    QImage raster() const;
+
+private:
+    std::shared_ptr<const picture::Picture> source_;
+    QImage image_;
+};
+
+// Loads a picture file, named by its drive-letter path, by its content;
+// raises "Path not found" (76) or "File not found" (53) when it cannot be
+// found and "Invalid picture" (481) when it is not a picture.
+StdPicture LoadPicture(const std::string& dosPath);
+StdPicture loadPictureFromHost(const std::filesystem::path& hostPath);
+
+// Writes a picture as a Windows bitmap file (24 bits), replacing the file at
+// once or not at all; raises "Path/File access error" (75) with the reason as
+// its description when it cannot be written.
+void SavePicture(const StdPicture& picture, const std::string& dosPath);
+
+}  // namespace kestrelle::forms

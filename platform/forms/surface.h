@@ -1,0 +1,99 @@
+#pragma once
+// A drawing surface: the client area of a picture box or of a form. It holds
+// a picture (drawn as its background), a retained image that can be switched
+// on and off, and what it shows on the screen.
+//
+// While the retained image is on, drawing goes into it and the surface
+// repaints itself from it. While it is off, drawing goes straight to the
+// screen image and is lost at the next repaint (a resize, Refresh, Cls, a new
+// picture or background colour), which puts the retained image back: output
+// made while it was on stays as the background.
+
+#include "platform/forms/handles.h"
+#include "platform/forms/std_picture.h"
+
+#include <QFont>
+#include <QImage>
+#include <QRgb>
+#include <QString>
+
+class QPainter;
+class QWidget;
+
+namespace kestrelle::forms {
+
+class Surface {
+public:
+    explicit Surface(QWidget& widget);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    // The owner tells the surface its client size (pixels) whenever it changes.
+    void setClientSize(QSize size);
+    QSize clientSize() const { return size_; }
+
+    QRgb BackColor() const { return back_; }
+    void setBackColor(QRgb color);  // erases what was drawn
+    QRgb ForeColor() const { return fore_; }
+    void setForeColor(QRgb color) { fore_ = color; }
+    QRgb FillColor() const { return fill_; }
+    void setFillColor(QRgb color) { fill_ = color; }
+    int FillStyle() const { return fillStyle_; }  // 0 solid, 1 transparent
+    void setFillStyle(int style) { fillStyle_ = style; }
+    const QFont& Font() const { return font_; }
+    void setFont(const QFont& font) { font_ = font; }
+
+    bool AutoRedraw() const { return autoRedraw_; }
+    void setAutoRedraw(bool on);
+
+    const StdPicture& Picture() const { return picture_; }
+    // A new picture becomes the background; what was drawn is erased.
+    void setPicture(const StdPicture& picture);
+    // The retained image as a picture.
+    StdPicture Image() const;
+
+    // The device context: the retained image's while it is on, the screen's
+    // while it is off.
+    HDC hDC() const { return autoRedraw_ ? persistentDc_ : screenDc_; }
+
+    // Erases what was drawn, keeps the picture; the print position goes home.
+    void Cls();
+    // Prints a line of text at the print position in the text colour.
+    void Print(const QString& text);
+    double CurrentX() const { return currentX_; }
+    double CurrentY() const { return currentY_; }
+    // Presents the retained image (output drawn on the screen alone is lost).
+    void Refresh();
+
+    // For device contexts and painting.
+    QImage& image(bool screen) { return screen ? screen_ : persistent_; }
+    const QImage& persistentImage() const { return persistent_; }
+    const QImage& screenImage() const { return screen_; }
+    // Something was drawn into the image of a context: show it.
+    void drawn(bool screen);
+    // Paints what the surface shows into the owner's client rectangle.
+    void paint(QPainter& painter, const QPoint& clientOrigin) const;
+
+private:
+    QImage background() const;
+    void repaintFromRetained();
+
+    QWidget& widget_;
+    QSize size_{0, 0};
+    QImage persistent_;
+    QImage screen_;
+    StdPicture picture_;
+    QRgb back_ = qRgb(192, 192, 192);
+    QRgb fore_ = qRgb(0, 0, 0);
+    QRgb fill_ = qRgb(0, 0, 0);
+    int fillStyle_ = 1;
+    QFont font_;
+    bool autoRedraw_ = false;
+    double currentX_ = 0;
+    double currentY_ = 0;
+    HDC persistentDc_ = 0;
+    HDC screenDc_ = 0;
+};
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,265 @@
+#include "platform/host/real_host.h"
+
+#include "platform/wallpaper/adapter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#elif defined(__aarch64__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
+namespace kestrelle {
+
+bool processorHasFpu() {
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (edx & 1u) != 0;  // CPUID.1:EDX bit 0, FPU on chip
+#elif defined(__aarch64__)
+    return (getauxval(AT_HWCAP) & HWCAP_FP) != 0;
+#else
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.rfind("flags", 0) == 0 || line.rfind("Features", 0) == 0) {
+            return line.find(" fpu") != std::string::npos || line.find(" fp ") != std::string::npos;
+        }
+    }
+    return false;
+#endif
+}
+
+namespace {
+
+xcb_connection_t* xcbConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t xcbRoot(xcb_connection_t* c) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    return it.rem ? it.data->root : XCB_NONE;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
+                                                                          &std::free);
+    return reply ? reply->atom : XCB_NONE;
+}
+
+// A CARDINAL or WINDOW property of 32-bit items; empty when it is not set.
+std::vector<std::uint32_t> property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type) {
+    auto cookie = xcb_get_property(c, 0, window, property, type, 0, 64);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(xcb_get_property_reply(c, cookie, nullptr),
+                                                                           &std::free);
+    std::vector<std::uint32_t> values;
+    if (!reply || reply->format != 32) return values;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    values.assign(data, data + count);
+    return values;
+}
+
+bool wmSupports(xcb_connection_t* c, const char* feature) {
+    const xcb_atom_t supported = atom(c, "_NET_SUPPORTED");
+    const xcb_atom_t wanted = atom(c, feature);
+    const auto list = property32(c, xcbRoot(c), supported, XCB_ATOM_ATOM);
+    return std::find(list.begin(), list.end(), wanted) != list.end();
+}
+
+// Asks the window manager which frame it will put around a window that is
+// not mapped yet (_NET_REQUEST_FRAME_EXTENTS), waiting briefly for the answer.
+std::optional<QMargins> requestFrameExtents(QWidget& window) {
+    xcb_connection_t* c = xcbConnection();
+    if (!c || !wmSupports(c, "_NET_REQUEST_FRAME_EXTENTS")) return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t request = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = request;
+    xcb_send_event(c, 0, xcbRoot(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto v = property32(c, id, extents, XCB_ATOM_CARDINAL);
+        if (v.size() == 4) {
+            return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                            static_cast<int>(v[3]));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+RealHost::RealHost() : wallpaper_(wallpaper::chooseForSession(*this)) {}
+RealHost::~RealHost() = default;
+
+std::optional<std::string> RealHost::setting(const std::string& name) const {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+bool RealHost::hasFloatingPointUnit() const { return processorHasFpu(); }
+
+std::vector<std::filesystem::path> RealHost::mountedVolumes() const {
+    std::vector<std::filesystem::path> volumes;
+    const auto user = setting("USER").value_or("");
+    std::vector<std::filesystem::path> parents{"/mnt"};
+    if (!user.empty()) {
+        parents.emplace_back("/media/" + user);
+        parents.emplace_back("/run/media/" + user);
+    }
+    for (const auto& parent : parents) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code dirEc;
+            if (it->is_directory(dirEc)) volumes.push_back(it->path());
+        }
+    }
+    return volumes;
+}
+
+std::filesystem::path RealHost::workingFolder() const {
+    std::error_code ec;
+    auto here = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path("/") : here;
+}
+
+int RealHost::messageBox(const std::string& text, const std::string& caption, int style) {
+    QMessageBox box;
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
+    box.setWindowTitle(QString::fromStdString(caption));
+    switch (style & 0x70) {
+    case 16: box.setIcon(QMessageBox::Critical); break;
+    case 32: box.setIcon(QMessageBox::Question); break;
+    case 48: box.setIcon(QMessageBox::Warning); break;
+    case 64: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct Choice { QMessageBox::StandardButton button; int answer; };
+    std::vector<Choice> choices;
+    switch (style & 0x7) {
+    case 1: choices = {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}}; break;
+    case 2: choices = {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}}; break;
+    case 3: choices = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}}; break;
+    case 4: choices = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}}; break;
+    case 5: choices = {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}}; break;
+    default: choices = {{QMessageBox::Ok, 1}}; break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const auto& ch : choices) buttons |= ch.button;
+    box.setStandardButtons(buttons);
+    const int clicked = box.exec();
+    for (const auto& ch : choices) {
+        if (clicked == ch.button) return ch.answer;
+    }
+    // Closed without a button: the cancelling answer, or the only one.
+    return choices.size() == 1 ? choices[0].answer : (style & 0x7) == 4 ? 7 : 2;
+}
+
+Status RealHost::launch(const std::string& program, const std::vector<std::string>& arguments) {
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    QStringList args;
+    for (const auto& a : arguments) args << QString::fromStdString(a);
+    process.setArguments(args);
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) return makeError(program + ": " + process.errorString().toStdString());
+    return {};
+}
+
+void RealHost::clearClipboard() { QGuiApplication::clipboard()->clear(); }
+
+void RealHost::putClipboardImage(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
+
+Status RealHost::setDesktopWallpaper(const WallpaperRequest& request) {
+    if (!wallpaper_) return {};
+    return wallpaper_->apply(request);
+}
+
+void RealHost::setTopmost(QWidget& window, bool topmost) {
+    // Through the QWindow, so the same X window changes its state
+    // (_NET_WM_STATE_ABOVE) instead of being recreated.
+    window.winId();
+    if (QWindow* handle = window.windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, topmost);
+}
+
+QMargins RealHost::frameMargins(QWidget& window) const {
+    if (!window.isWindow()) return {};
+    if (window.isVisible() && window.windowHandle()) {
+        const QMargins m = window.windowHandle()->frameMargins();
+        if (!m.isNull()) return m;
+    }
+    const QVariant cached = window.property("kestrelle.frame");
+    if (cached.isValid()) {
+        const QRect r = cached.toRect();
+        return QMargins(r.left(), r.top(), r.width(), r.height());
+    }
+    if (!xcbConnection()) return {};
+    const auto m = requestFrameExtents(window);
+    if (!m) return window.isVisible() && window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+    window.setProperty("kestrelle.frame", QRect(m->left(), m->top(), m->right(), m->bottom()));
+    return *m;
+}
+
+QWidget* RealHost::activeWindow() const {
+    xcb_connection_t* c = xcbConnection();
+    if (!c) return QApplication::activeWindow();
+    // Qt notices leaving the program late on purpose; the X server knows at once.
+    xcb_window_t active = XCB_NONE;
+    const auto net = property32(c, xcbRoot(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!net.empty()) {
+        active = net[0];
+    } else {
+        auto cookie = xcb_get_input_focus(c);
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+            xcb_get_input_focus_reply(c, cookie, nullptr), &std::free);
+        if (reply) active = reply->focus;
+    }
+    if (active == XCB_NONE) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->internalWinId() == active) return w;
+    }
+    return nullptr;
+}
+
+void RealHost::endProgram() {
+    for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+    // Leaves every event loop, nested ones (a message box) included.
+    QCoreApplication::exit(0);
+}
+
+}  // namespace kestrelle

@@ -1,0 +1,41 @@
+#pragma once
+// The host the program uses: the real environment, processor, volumes,
+// message boxes, launcher, clipboard, desktop and window manager.
+
+#include "platform/host/host.h"
+
+#include <memory>
+
+namespace kestrelle {
+
+namespace wallpaper {
+class Adapter;
+}
+
+class RealHost : public Host {
+public:
+    RealHost();
+    ~RealHost() override;
+
+    std::optional<std::string> setting(const std::string& name) const override;
+    bool hasFloatingPointUnit() const override;
+    std::vector<std::filesystem::path> mountedVolumes() const override;
+    std::filesystem::path workingFolder() const override;
+    int messageBox(const std::string& text, const std::string& caption, int style) override;
+    Status launch(const std::string& program, const std::vector<std::string>& arguments) override;
+    void clearClipboard() override;
+    void putClipboardImage(const QImage& image) override;
+    Status setDesktopWallpaper(const WallpaperRequest& request) override;
+    void setTopmost(QWidget& window, bool topmost) override;
+    QMargins frameMargins(QWidget& window) const override;
+    QWidget* activeWindow() const override;
+    void endProgram() override;
+
+private:
+    std::unique_ptr<wallpaper::Adapter> wallpaper_;
+};
+
+// Whether this processor has a floating-point unit, read from the processor.
+bool processorHasFpu();
+
+}  // namespace kestrelle
