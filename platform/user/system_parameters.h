@@ -1,0 +1,25 @@
+#pragma once
+// SystemParametersInfo: the one action the program uses, setting the desktop
+// wallpaper.
+
+#include <string>
+
+namespace kestrelle {
+
+inline constexpr int SPI_SETDESKWALLPAPER = 20;
+inline constexpr int SPIF_UPDATEINIFILE = 1;
+
+// SPI_SETDESKWALLPAPER: `parameter` is the drive-letter path of a bitmap.
+// With SPIF_UPDATEINIFILE the file is recorded in WIN.INI ([Desktop]
+// Wallpaper). The picture then becomes the wallpaper of the user's real
+// desktop, tiled or centred as WIN.INI's [Desktop] TileWallPaper says, on the
+// colour of WIN.INI's [colors] Background. When the desktop refuses, the
+// user is told why in a message box. Returns nonzero on success.
+int SystemParametersInfo(int action, int uiParam, const std::string& parameter, int flags);
+
+// The desktop colour of a WIN.INI "Background" value: three numbers, red,
+// green and blue, separated by blanks; missing or unreadable numbers count
+// as 0 and values outside 0-255 are clamped into it.
+unsigned int backgroundColour(const std::string& value);
+
+}  // namespace kestrelle
