@@ -1,0 +1,53 @@
+#pragma once
+// The program-wide state: the variables that outlive a handler, shared by the
+// handlers of every window, the application title, and the three windows.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kestrelle {
+
+class Form3;
+class Form2;
+class AboutFrm;
+
+// Booleans are 16-bit integers: True is -1, False 0; any value but 0 is true.
+using Boolean = std::int16_t;
+inline constexpr Boolean True = -1;
+inline constexpr Boolean False = 0;
+
+inline constexpr const char* kApplicationTitle = "Kestrelle Changer 4.0";
+
+struct ProgramState {
+    // The main window's start-up sequence is running.
+    Boolean StartingUp = False;
+    // One of the program's two windows was active at the last activation check.
+    Boolean OwnWindowActive = False;
+    // The drive text of Drive1 that was last accepted.
+    std::string LastDrive;
+    // Folder paths collected by the catalogue walk, indices 1 to 10000.
+    std::array<std::string, 10001> FolderList;
+    std::int16_t FolderCount = 0;
+    // Where the desktop preview last placed the picture (0, 0 when tiled).
+    std::int16_t PreviewLeft = 0;
+    std::int16_t PreviewTop = 0;
+    // The file name last given to LoadPreviewPicture ends in ".wmf".
+    Boolean PreviewIsMetafile = False;
+};
+
+ProgramState& program();
+// Back to the state at program start (tests).
+void resetProgramState();
+
+// The windows. Form3 and Form2 exist from first use to the end of the
+// program; AboutFrm is built when it is loaded and gone once unloaded.
+Form3& form3();
+Form2& form2();
+bool form2Exists();
+AboutFrm& aboutFrm();
+bool aboutFrmLoaded();
+// Throws every window away (tests, and the end of main).
+void destroyWindows();
+
+}  // namespace kestrelle

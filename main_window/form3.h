@@ -1,0 +1,78 @@
+#pragma once
+// The main window: the drive, folder and file lists (or the picture
+// catalogue in their place), the "Change Kestrelle" and "Exit" buttons, the
+// three icon buttons with their caption labels, the three options, and six
+// working controls below the visible client area that the user never sees.
+
+#include "platform/forms/check_box.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/dir_list_box.h"
+#include "platform/forms/drive_list_box.h"
+#include "platform/forms/file_list_box.h"
+#include "platform/forms/form.h"
+#include "platform/forms/label.h"
+#include "platform/forms/list_box.h"
+#include "platform/forms/picture_box.h"
+#include "platform/forms/timer.h"
+
+namespace kestrelle {
+
+class Form3 : public forms::Form {
+    Q_OBJECT
+public:
+    Form3();
+
+    // Visible controls, in the order of their places on the window.
+    forms::DriveListBox Drive1;
+    forms::DirListBox Dir1;
+    forms::FileListBox File1;
+    forms::ListBox List1;
+    forms::CommandButton Command1;
+    forms::CommandButton Command3;
+    forms::PictureBox Picture5;
+    forms::PictureBox Picture4;
+    forms::PictureBox Picture3;
+    forms::Label Label4;
+    forms::Label Label2;
+    forms::Label Label3;
+    forms::CheckBox ShowAllFiles;
+    forms::CheckBox TileChecked;
+    forms::CheckBox ResizableChecked;
+    // Working controls below the client area.
+    forms::PictureBox Picture1;
+    forms::PictureBox Picture2;
+    forms::FileListBox File2;
+    forms::DirListBox Dir2;
+    forms::Label Label1;
+    forms::CommandButton Command2;
+    forms::Timer Timer1;
+
+    // Life cycle and window placement (startup.cpp).
+    void Form_Load();
+    void Form_Resize();
+    void Form_Unload(int& cancel);
+    void Command3_Click();
+    void Picture3_Click();
+    void Picture4_Click();
+    void Picture5_Click();
+
+    // The browser (browser.cpp).
+    void Drive1_Change();
+    void Drive1_GotFocus();
+    void Dir1_Change();
+    void Dir1_Click();
+    void File1_Click();
+    void File1_DblClick();
+
+    // The wallpaper installation (wallpaper.cpp).
+    void Command1_Click();
+
+    // The catalogue and the activation check (catalogue.cpp).
+    void ShowAllFiles_Click();
+    void Command2_Click();
+    void List1_Click();
+    void List1_DblClick();
+    void Timer1_Timer();
+};
+
+}  // namespace kestrelle

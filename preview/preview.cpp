@@ -1,0 +1,156 @@
+#include "preview/preview.h"
+
+#include "app/program.h"
+#include "main_window/form3.h"
+#include "platform/forms/conversions.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/runtime.h"
+#include "platform/forms/twips.h"
+#include "platform/kernel/profile.h"
+#include "platform/user/gdi_functions.h"
+#include "preview/form2.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kestrelle {
+
+using namespace forms;
+
+namespace {
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A 16-bit integer from a rounded value, as the classic assignment made it.
+std::int16_t toInteger(double value) {
+    return static_cast<std::int16_t>(std::clamp(roundHalfEven(value), -32768, 32767));
+}
+
+// A colour component: the text's number, rounded, clamped into 0-255.
+int colourComponent(const std::string& text) { return std::clamp(roundHalfEven(Val(text)), 0, 255); }
+
+// The text from a 1-based position, at most `length` characters (Mid).
+std::string mid(const std::string& text, std::size_t start, std::size_t length) {
+    if (start < 1 || start > text.size()) return {};
+    return text.substr(start - 1, length);
+}
+}  // namespace
+
+void LoadPreviewPicture(const std::string& folder, const std::string& fileName) {
+    Form3& f3 = form3();
+    PictureBox& pic = form2().DestinationPic;
+    f3.Picture1.setAutoRedraw(true);
+    f3.Picture1.Cls();
+    pic.setAutoRedraw(true);
+    pic.Cls();
+
+    {
+        ErrorResume resume;
+        const std::string path = endsWith(folder, "\\") ? folder + fileName : folder + "\\" + fileName;
+        resume([&] { f3.Picture1.setPicture(LoadPicture(path)); });
+        program().PreviewIsMetafile = endsWith(fileName, ".wmf") ? True : False;
+        if (Err().Number != 0) MsgBox("Can't load that picture.", vbOKOnly);
+    }
+
+    pic.setAutoSize(true);
+    pic.setPicture(f3.Picture1.Picture());
+    pic.setAutoSize(false);
+}
+
+void RenderDesktopPreview() {
+    Form3& f3 = form3();
+    Form2& f2 = form2();
+    PictureBox& pic = f2.DestinationPic;
+    const int savedPointer = Screen().MousePointer();
+    Screen().setMousePointer(vbHourglass);
+
+    pic.setScaleMode(3);
+    f2.setScaleMode(vbPixels);
+    const int w = roundHalfEven(pic.ScaleWidth());
+    const int h = roundHalfEven(pic.ScaleHeight());
+    const HDC src = pic.hDC();
+    const int W = roundHalfEven(f2.ScaleWidth());
+    const int H = roundHalfEven(f2.ScaleHeight());
+    const int cx = roundHalfEven(W / 2.0);
+    const int cy = roundHalfEven(H / 2.0);
+
+    ProgramState& p = program();
+    if (f3.TileChecked.Value() == 0) {
+        p.PreviewLeft = toInteger(cx - w / 2.0);
+        p.PreviewTop = toInteger(cy - h / 2.0);
+        f2.client().setForeColor(f2.BackColor());
+        f2.client().setFillColor(f2.BackColor());
+        PatBlt(f2.hDC(), 0, 0, W, H, PATCOPY);
+        pic.Move(p.PreviewLeft, p.PreviewTop);
+    } else {
+        p.PreviewLeft = 0;
+        p.PreviewTop = 0;
+        f2.setAutoRedraw(true);
+        const HDC dc = f2.hDC();
+        if (h > 0 && w > 0) {
+            for (int y = 0; y < H; y += h) {
+                for (int x = 0; x < W; x += w) BitBlt(dc, x, y, w, h, src, 0, 0, SRCCOPY);
+            }
+        } else {
+            f2.client().Cls();
+            f2.client().Print(QStringLiteral("?!"));
+        }
+    }
+    f2.client().Refresh();
+    Screen().setMousePointer(savedPointer);
+}
+
+void ReadDesktopColor() {
+    // The buffer keeps what lies past the value's end: the classic reader
+    // looked past the NUL, and the parsing below relies on it.
+    std::string buffer = "0 0 0" + std::string(256, ' ');
+    const std::string defaultValue = buffer;
+    GetProfileString("colors", "Background", defaultValue, buffer, 256);
+
+    const std::size_t space = buffer.find(' ');
+    const std::size_t p = space == std::string::npos ? 0 : space + 1;  // 1-based, 0 when absent
+    const std::string red = p > 0 ? buffer.substr(0, p - 1) : buffer;
+    const std::string rest = p > 0 ? mid(buffer, p + 1, 255) : std::string();
+    const std::size_t space2 = rest.find(' ');
+    const std::size_t q = space2 == std::string::npos ? 0 : space2 + 1;
+    const std::string green = q > 0 ? rest.substr(0, q - 1) : rest;
+    const std::string blue = q > 0 ? mid(rest, q + 1, 255) : std::string();
+
+    form2().setBackColor(qRgb(colourComponent(red), colourComponent(green), colourComponent(blue)));
+}
+
+void ApplyPreviewFrame() {
+    PictureBox& pic = form2().DestinationPic;
+    const ProgramState& p = program();
+    if (form3().ResizableChecked.Value() != 0) {
+        pic.Move(p.PreviewLeft - 1, p.PreviewTop - 1);
+        pic.setBorderStyle(1);
+    } else {
+        pic.setBorderStyle(0);
+    }
+}
+
+void ResizableChecked_Click() {
+    PictureBox& pic = form2().DestinationPic;
+    if (form3().ResizableChecked.Value() != 0) {
+        pic.setWidth(pic.Width() + 2);
+        pic.setHeight(pic.Height() + 2);
+        pic.setTop(pic.Top() - 1);
+        pic.setLeft(pic.Left() - 1);
+    } else {
+        pic.setWidth(pic.Width() - 2);
+        pic.setHeight(pic.Height() - 2);
+        pic.setTop(pic.Top() + 1);
+        pic.setLeft(pic.Left() + 1);
+    }
+    ApplyPreviewFrame();
+    RenderDesktopPreview();
+}
+
+void TileChecked_Click() {
+    RenderDesktopPreview();
+    ApplyPreviewFrame();
+}
+
+}  // namespace kestrelle
