@@ -4,6 +4,7 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,54 +21,87 @@ void put32(std::uint8_t* at, std::uint32_t v) {
     put16(at + 2, v >> 16);
 }
 
+
+constexpr std::size_t kHeaders = 14 + 40;
+
+struct Layout {
+    QImage image;  // RGB32 or ARGB32
+    std::uint32_t width = 0, height = 0;
+    std::size_t stride = 0;
+    std::size_t fileSize() const { return kHeaders + stride * height; }
+};
+
+Layout layout(const QImage& source) {
+    Layout l;
+    l.image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                  ? source
+                  : source.convertToFormat(QImage::Format_RGB32);
+    l.width = static_cast<std::uint32_t>(l.image.width());
+    l.height = static_cast<std::uint32_t>(l.image.height());
+    l.stride = (std::size_t{l.width} * 3 + 3) & ~std::size_t{3};
+    return l;
+}
+
+void writeHeaders(const Layout& l, std::uint8_t* h) {
+    std::memset(h, 0, kHeaders);
+    h[0] = 'B', h[1] = 'M';
+    put32(h + 2, static_cast<std::uint32_t>(l.fileSize()));             // bfSize
+    put32(h + 10, kHeaders);                                            // bfOffBits
+    put32(h + 14, 40);                                                  // biSize
+    put32(h + 18, l.width);
+    put32(h + 22, l.height);                                            // positive: bottom-up
+    put16(h + 26, 1);                                                   // biPlanes
+    put16(h + 28, 24);                                                  // biBitCount
+    put32(h + 34, static_cast<std::uint32_t>(l.stride * l.height));     // biSizeImage
+    put32(h + 38, 3780);                                                // 96 dpi
+    put32(h + 42, 3780);
+}
+
+// File row `row` (0 = bottom) into dst, padding included.
+void writeRow(const Layout& l, std::uint32_t row, std::uint8_t* dst) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(l.image.constScanLine(static_cast<int>(l.height - 1 - row)));
+    for (std::uint32_t x = 0; x < l.width; ++x, dst += 3) {
+        const QRgb p = src[x];
+        dst[0] = static_cast<std::uint8_t>(p);
+        dst[1] = static_cast<std::uint8_t>(p >> 8);
+        dst[2] = static_cast<std::uint8_t>(p >> 16);
+    }
+    for (std::size_t pad = std::size_t{l.width} * 3; pad < l.stride; ++pad) *dst++ = 0;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encodeBitmap(const QImage& source) {
     if (source.isNull()) return {};
-    const QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_RGB32);
-    const auto width = static_cast<std::uint32_t>(image.width());
-    const auto height = static_cast<std::uint32_t>(image.height());
-    const std::size_t stride = (std::size_t{width} * 3 + 3) & ~std::size_t{3};
-    const std::size_t pixelBytes = stride * height;
-    constexpr std::size_t kHeaders = 14 + 40;
-    std::vector<std::uint8_t> out(kHeaders + pixelBytes);
-    std::uint8_t* h = out.data();
-    h[0] = 'B', h[1] = 'M';
-    put32(h + 2, static_cast<std::uint32_t>(out.size()));  // bfSize
-    put32(h + 10, kHeaders);                                // bfOffBits
-    put32(h + 14, 40);                                      // biSize
-    put32(h + 18, width);
-    put32(h + 22, height);                                  // positive: bottom-up
-    put16(h + 26, 1);                                       // biPlanes
-    put16(h + 28, 24);                                      // biBitCount
-    put32(h + 34, static_cast<std::uint32_t>(pixelBytes));  // biSizeImage
-    put32(h + 38, 3780);                                    // 96 dpi
-    put32(h + 42, 3780);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(height - 1 - y)));
-        std::uint8_t* dst = out.data() + kHeaders + std::size_t{y} * stride;
-        for (std::uint32_t x = 0; x < width; ++x, dst += 3) {
-            const QRgb p = src[x];
-            dst[0] = static_cast<std::uint8_t>(p);
-            dst[1] = static_cast<std::uint8_t>(p >> 8);
-            dst[2] = static_cast<std::uint8_t>(p >> 16);
-        }
-    }
+    const Layout l = layout(source);
+    std::vector<std::uint8_t> out(l.fileSize());
+    writeHeaders(l, out.data());
+    for (std::uint32_t y = 0; y < l.height; ++y) writeRow(l, y, out.data() + kHeaders + std::size_t{y} * l.stride);
     return out;
 }
 
 Status writeBitmapFile(const QImage& image, const std::filesystem::path& file) {
     if (image.isNull()) return makeError("BMP: no image to write");
-    const std::vector<std::uint8_t> bytes = encodeBitmap(image);
+    const Layout l = layout(image);
     // QSaveFile writes a temporary file beside the target and renames it over
     // the target on commit(); until then the old file is untouched.
     QSaveFile out(QString::fromStdString(file.string()));
     if (!out.open(QIODevice::WriteOnly))
         return makeError("BMP: cannot create " + file.string() + ": " + out.errorString().toStdString());
-    const qint64 written = out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    if (written != static_cast<qint64>(bytes.size()) || !out.flush()) {
+    // Rows go out in chunks of about 1 MB rather than as one file-sized buffer.
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, (1u << 20) / l.stride);
+    std::vector<std::uint8_t> chunk(std::max(kHeaders, rowsPerChunk * l.stride));
+    const auto put = [&](std::size_t n) {
+        return out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<qint64>(n)) == static_cast<qint64>(n);
+    };
+    writeHeaders(l, chunk.data());
+    bool ok = put(kHeaders);
+    for (std::uint32_t y = 0; ok && y < l.height;) {
+        std::size_t n = 0;
+        for (; n < rowsPerChunk && y < l.height; ++n, ++y) writeRow(l, y, chunk.data() + n * l.stride);
+        ok = put(n * l.stride);
+    }
+    if (!ok || !out.flush()) {
         const std::string why = out.errorString().toStdString();
         out.cancelWriting();
         return makeError("BMP: cannot write " + file.string() + ": " + why);

@@ -2,6 +2,8 @@
 
 #include "platform/picture/byte_reader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -99,6 +101,33 @@ private:
 };
 
 std::uint64_t rowStride(std::uint64_t width, std::uint64_t bits) { return ((width * bits + 31) / 32) * 4; }
+
+// Large pictures get their own mapping in 2 MB pages: a 4000 x 3000 picture
+// then costs two dozen page faults instead of twelve thousand, and the pages
+// arrive zeroed, which RLE decoding relies on. Small ones use QImage's heap.
+constexpr std::size_t kHugePage = 2u << 20;
+
+void unmapImage(void* info) {
+    const auto* mapping = static_cast<const std::pair<void*, std::size_t>*>(info);
+    munmap(mapping->first, mapping->second);
+    delete mapping;
+}
+
+QImage allocateImage(int width, int height, bool& zeroed) {
+    zeroed = false;
+    const std::size_t bytes = std::size_t{static_cast<unsigned>(width)} * 4 * static_cast<unsigned>(height);
+    if (bytes >= 2 * kHugePage) {
+        const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            madvise(p, length, MADV_HUGEPAGE);
+            zeroed = true;
+            return QImage(static_cast<uchar*>(p), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_ARGB32,
+                          unmapImage, new std::pair<void*, std::size_t>(p, length));
+        }
+    }
+    return QImage(width, height, QImage::Format_ARGB32);
+}
 
 }  // namespace
 
@@ -319,8 +348,8 @@ void decodeRow(const std::uint8_t* src, QRgb* dst, int width, const Info& info, 
 
 // RLE4 and RLE8: runs and literal groups; a run or group that passes the
 // right edge is clipped there, and a stream that ends early keeps what it drew.
-void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palette) {
-    image.fill(0);
+void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palette, bool zeroed) {
+    if (!zeroed) image.fill(0);
     const bool four = info.compression == kRle4;
     const int width = info.width;
     const int height = info.height;
@@ -395,13 +424,14 @@ Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& optio
     }
 
     const Palette palette = readPalette(bytes, info, options);
-    QImage image(info.width, info.height, QImage::Format_ARGB32);
+    bool zeroed = false;
+    QImage image = allocateImage(info.width, info.height, zeroed);
     if (image.isNull()) return fail(mode, "out of memory for " + std::to_string(info.width) + " x " + std::to_string(info.height));
 
     if (info.compression == kRle8 || info.compression == kRle4) {
         std::size_t length = bytes.size() - info.pixelOffset;
         if (info.sizeImage != 0 && info.sizeImage < length) length = info.sizeImage;
-        decodeRle(bytes.subspan(info.pixelOffset, length), image, info, palette);
+        decodeRle(bytes.subspan(info.pixelOffset, length), image, info, palette, zeroed);
         return Decoded{std::move(image), info.bitCount, info.topDown};
     }
 
