@@ -12,7 +12,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrelle"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kestrelle"));
     QApplication::setDesktopFileName(QStringLiteral("kestrelle"));
     // The two windows end the program themselves; closing the last one must
     // not end it behind their back (the About window can be the last).

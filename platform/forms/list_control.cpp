@@ -1,5 +1,6 @@
 #include "platform/forms/list_control.h"
 
+#include "platform/forms/classic_style.h"
 #include "platform/forms/runtime.h"
 
 #include <QListView>
@@ -26,6 +27,7 @@ ListControl::ListControl(Form& form, std::string name, const TwipsRect& design, 
     model_ = new ListModel(*this);
     model_->setParent(view_);
     view_->setModel(model_);
+    view_->setItemDelegate(new ClassicItemDelegate(view_));
     view_->setUniformItemSizes(true);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

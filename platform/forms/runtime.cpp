@@ -1,5 +1,6 @@
 #include "platform/forms/runtime.h"
 
+#include "platform/forms/classic_style.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/twips.h"
 #include "platform/host/host.h"
@@ -11,7 +12,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
-#include <QStyleFactory>
 
 #include <exception>
 
@@ -25,26 +25,36 @@ bool& endedFlag() {
     static bool ended = false;
     return ended;
 }
-QString& faceFamily() {
-    static QString family;
-    return family;
+struct Faces {
+    bool ready = false;
+    QString bitmap;   // the classic bitmap face, 13-pixel strike
+    QString outline;  // an outline face for the larger sizes and the fallback
+};
+Faces& faces() {
+    static Faces f;
+    return f;
 }
 
 void registerClassicFaces() {
+    Faces& f = faces();
+    if (f.ready) return;
+    f.ready = true;
     // Debian's fonts-wine carries a free "MS Sans Serif" made of bitmap
-    // strikes; it lives outside fontconfig's folders, so register it here.
-    const char* candidates[] = {"/usr/share/wine/fonts/ms_sans_serif.ttf", "/usr/share/wine/fonts/tahoma.ttf"};
-    for (const char* path : candidates) {
+    // strikes, and Tahoma; they live outside fontconfig's folders, so they
+    // are registered here.
+    for (const char* path : {"/usr/share/wine/fonts/ms_sans_serif.ttf", "/usr/share/wine/fonts/tahoma.ttf",
+                             "/usr/share/wine/fonts/tahomabd.ttf"}) {
         if (QFile::exists(QString::fromLatin1(path))) QFontDatabase::addApplicationFont(QString::fromLatin1(path));
     }
     const QStringList families = QFontDatabase::families();
-    for (const char* name : {"MS Sans Serif", "Tahoma", "DejaVu Sans"}) {
+    if (families.contains(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive)) f.bitmap = QStringLiteral("MS Sans Serif");
+    for (const char* name : {"Tahoma", "DejaVu Sans", "Liberation Sans"}) {
         if (families.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
-            faceFamily() = QString::fromLatin1(name);
-            return;
+            f.outline = QString::fromLatin1(name);
+            break;
         }
     }
-    faceFamily() = QStringLiteral("Sans Serif");
+    if (f.outline.isEmpty()) f.outline = QStringLiteral("Sans Serif");
 }
 }  // namespace
 
@@ -52,7 +62,7 @@ void initialiseRuntime() {
     static bool done = false;
     if (done) return;
     done = true;
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
+    QApplication::setStyle(new ClassicStyle);
     QPalette palette;
     const QColor face(192, 192, 192);
     palette.setColor(QPalette::Window, face);
@@ -77,11 +87,20 @@ void initialiseRuntime() {
 }
 
 QFont classicFont(double pointSize, bool bold) {
-    if (faceFamily().isEmpty()) registerClassicFaces();
-    QFont font(faceFamily());
+    registerClassicFaces();
+    const Faces& f = faces();
+    // Qt sees one strike of the bitmap face, the 13-pixel one that 8.25 pt
+    // reads as; larger sizes are drawn in the outline face.
+    if (!f.bitmap.isEmpty() && pointSize <= 8.5) {
+        QFont font(f.bitmap);
+        font.setPixelSize(13);
+        font.setBold(bold);
+        font.setStyleStrategy(QFont::PreferBitmap);
+        return font;
+    }
+    QFont font(f.outline);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
-    font.setStyleStrategy(QFont::PreferBitmap);
     return font;
 }
 

@@ -1,0 +1,57 @@
+#include "platform/forms/classic_style.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
+#include <QPainter>
+#include <QStyleFactory>
+
+namespace kestrelle::forms {
+
+ClassicStyle::ClassicStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Windows"))) {}
+
+bool needsOverstrike(const QFont& font) {
+    if (!font.bold()) return false;
+    // A face is struck twice when it has no bold style of its own.
+    static QHash<QString, bool> hasBold;
+    const QString family = QFontInfo(font).family();
+    auto it = hasBold.find(family);
+    if (it == hasBold.end()) {
+        bool bold = false;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::weight(family, style) >= QFont::DemiBold) bold = true;
+        }
+        it = hasBold.insert(family, bold);
+    }
+    return !it.value();
+}
+
+void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                                bool enabled, const QString& text, QPalette::ColorRole textRole) const {
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    if (needsOverstrike(painter->font()))
+        QProxyStyle::drawItemText(painter, rect.translated(1, 0), flags, palette, enabled, text, textRole);
+}
+
+void ClassicItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, 0, 0);
+    painter->save();
+    painter->setFont(opt.font);
+    const bool selected = (opt.state & QStyle::State_Selected) != 0;
+    painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    painter->drawText(textRect, flags, text);
+    if (needsOverstrike(opt.font)) painter->drawText(textRect.translated(1, 0), flags, text);
+    painter->restore();
+}
+
+}  // namespace kestrelle::forms
