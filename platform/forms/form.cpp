@@ -109,6 +109,12 @@ Form::Form(std::string name, const FormDesign& design)
     if (fixedBorder(border_)) window_->setFixedSize(client.size());
     surface_->setClientSize(client.size());
     handle_ = registerWindow(window_.get());
+    WindowDecorations decorations;
+    decorations.systemMenu = design.controlBox && design.border != BorderStyle::None;
+    decorations.minimizeBox = decorations.systemMenu && design.minButton;
+    decorations.maximizeBox = decorations.systemMenu && design.maxButton;
+    decorations.resizable = !fixedBorder(border_);
+    if (design.border != BorderStyle::None) host().decorate(*window_, decorations);
 }
 
 Form::~Form() {

@@ -28,6 +28,14 @@ struct WallpaperRequest {
     QRgb color = 0;              // the desktop colour around a centred picture
 };
 
+// The parts of a top-level window's frame that the window manager draws.
+struct WindowDecorations {
+    bool systemMenu = true;
+    bool minimizeBox = true;
+    bool maximizeBox = true;
+    bool resizable = true;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -58,6 +66,12 @@ public:
     virtual Status setDesktopWallpaper(const WallpaperRequest& request) = 0;
     // Puts a top-level window into or out of the always-on-top class.
     virtual void setTopmost(QWidget& window, bool topmost) = 0;
+    // Asks the window manager for exactly these frame parts (no buttons
+    // beyond those asked for). Where nothing can be asked, nothing is done.
+    virtual void decorate(QWidget& window, const WindowDecorations& decorations) {
+        (void)window;
+        (void)decorations;
+    }
     // The widths of the frame the window manager puts around a top-level
     // window (title bar and borders); known before the window is first shown
     // where the window manager can tell. Zero where there is no frame.

@@ -217,6 +217,40 @@ void RealHost::setTopmost(QWidget& window, bool topmost) {
     if (QWindow* handle = window.windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, topmost);
 }
 
+void RealHost::decorate(QWidget& window, const WindowDecorations& d) {
+    xcb_connection_t* c = xcbConnection();
+    if (!c || !window.isWindow()) return;
+    // Qt asks for a title bar without buttons by leaving the decorations to
+    // the window manager, which then draws its usual buttons; the Motif
+    // hints below name every part.
+    enum : std::uint32_t {
+        kFunctions = 1, kDecorations = 2,
+        kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32,
+        kDecorBorder = 2, kDecorResize = 4, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32, kDecorMaximize = 64,
+    };
+    std::uint32_t hints[5] = {kFunctions | kDecorations, kFuncMove, kDecorBorder | kDecorTitle, 0, 0};
+    if (d.resizable) {
+        hints[1] |= kFuncResize;
+        hints[2] |= kDecorResize;
+    }
+    if (d.systemMenu) {
+        hints[1] |= kFuncClose;
+        hints[2] |= kDecorMenu;
+    }
+    if (d.minimizeBox) {
+        hints[1] |= kFuncMinimize;
+        hints[2] |= kDecorMinimize;
+    }
+    if (d.maximizeBox) {
+        hints[1] |= kFuncMaximize;
+        hints[2] |= kDecorMaximize;
+    }
+    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, hints);
+    xcb_flush(c);
+}
+
 QMargins RealHost::frameMargins(QWidget& window) const {
     if (!window.isWindow()) return {};
     if (window.isVisible() && window.windowHandle()) {

@@ -27,6 +27,7 @@ public:
     void putClipboardImage(const QImage& image) override;
     Status setDesktopWallpaper(const WallpaperRequest& request) override;
     void setTopmost(QWidget& window, bool topmost) override;
+    void decorate(QWidget& window, const WindowDecorations& decorations) override;
     QMargins frameMargins(QWidget& window) const override;
     QWidget* activeWindow() const override;
     void endProgram() override;
