@@ -87,14 +87,17 @@ void PictureBox::setAutoSize(bool on) {
 }
 
 void PictureBox::setPicture(const StdPicture& picture) {
+    // Sized first, so that the retained image is drawn once at the new size:
+    // a metafile drawn to fit the old size would otherwise stay in its corner.
+    if (autoSize_) fitTo(picture);
     surface_->setPicture(picture);
-    if (autoSize_) fitToPicture();
 }
 
-void PictureBox::fitToPicture() {
-    const StdPicture& pic = surface_->Picture();
-    if (pic.empty()) return;
-    const QSize s = pic.size();
+void PictureBox::fitToPicture() { fitTo(surface_->Picture()); }
+
+void PictureBox::fitTo(const StdPicture& picture) {
+    // An empty picture has the natural size 0 x 0: only the border is left.
+    const QSize s = picture.size();
     const QRect g = pixelGeometry();
     setPixelGeometry(QRect(g.topLeft(), QSize(s.width() + 2 * border_, s.height() + 2 * border_)));
 }

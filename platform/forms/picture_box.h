@@ -89,6 +89,7 @@ private:
     friend class PictureBoxWidget;
     void geometryChanged() override;
     void fitToPicture();
+    void fitTo(const StdPicture& picture);
     void mouseEvent(const std::function<void(int, int, float, float)>& handler, QMouseEvent* event);
 
     std::unique_ptr<Surface> surface_;
