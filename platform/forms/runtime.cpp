@@ -42,13 +42,14 @@ void registerClassicFaces() {
     // Debian's fonts-wine carries a free "MS Sans Serif" made of bitmap
     // strikes, and Tahoma; they live outside fontconfig's folders, so they
     // are registered here.
-    for (const char* path : {"/usr/share/wine/fonts/ms_sans_serif.ttf", "/usr/share/wine/fonts/tahoma.ttf",
-                             "/usr/share/wine/fonts/tahomabd.ttf"}) {
+    for (const char* path : {"/usr/share/wine/fonts/ms_sans_serif.ttf", "/usr/share/wine/fonts/tahoma.ttf"}) {
         if (QFile::exists(QString::fromLatin1(path))) QFontDatabase::addApplicationFont(QString::fromLatin1(path));
     }
     const QStringList families = QFontDatabase::families();
     if (families.contains(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive)) f.bitmap = QStringLiteral("MS Sans Serif");
-    for (const char* name : {"Tahoma", "DejaVu Sans", "Liberation Sans"}) {
+    // DejaVu Sans first: its bold is a real one, where Tahoma's free bold
+    // is lighter than its regular.
+    for (const char* name : {"DejaVu Sans", "Liberation Sans", "Tahoma"}) {
         if (families.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
             f.outline = QString::fromLatin1(name);
             break;
@@ -90,8 +91,9 @@ QFont classicFont(double pointSize, bool bold) {
     registerClassicFaces();
     const Faces& f = faces();
     // Qt sees one strike of the bitmap face, the 13-pixel one that 8.25 pt
-    // reads as; larger sizes are drawn in the outline face.
-    if (!f.bitmap.isEmpty() && pointSize <= 8.5) {
+    // reads as; it serves up to 10 pt, and larger sizes are drawn in an
+    // outline face.
+    if (!f.bitmap.isEmpty() && pointSize <= 10.0) {
         QFont font(f.bitmap);
         font.setPixelSize(13);
         font.setBold(bold);
