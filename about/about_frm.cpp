@@ -35,6 +35,11 @@ forms::PictureBoxDesign emblem() {
 }
 }  // namespace
 
+WindowsFacts describeWinFlags(std::uint32_t flags) {
+    return {(flags & WF_ENHANCED) != 0 ? "386 Enhanced Mode" : "Standard Mode",
+            (flags & WF_80x87) != 0 ? "Present" : "Not Present"};
+}
+
 AboutFrm::AboutFrm()
     : forms::Form("AboutFrm", design()),
       Label1(*this, "Label1", "Kestrelle  (tm)", {2040, 120, 1575, 375}, 0),
@@ -61,9 +66,9 @@ AboutFrm::AboutFrm()
 void AboutFrm::Form_Load() {
     // Centred on the screen; the division is exact, in twips.
     Move((forms::Screen().Width() - Width()) / 2, (forms::Screen().Height() - Height()) / 2);
-    const std::uint32_t flags = GetWinFlags();
-    lblModeInfo.setCaption((flags & WF_ENHANCED) != 0 ? "386 Enhanced Mode" : "Standard Mode");
-    lblCoProcessorInfo.setCaption((flags & WF_80x87) != 0 ? "Present" : "Not Present");
+    const WindowsFacts facts = describeWinFlags(GetWinFlags());
+    lblModeInfo.setCaption(facts.mode);
+    lblCoProcessorInfo.setCaption(facts.coProcessor);
 }
 
 void AboutFrm::OK_Click() { Unload(); }

@@ -7,7 +7,18 @@
 #include "platform/forms/label.h"
 #include "platform/forms/picture_box.h"
 
+#include <cstdint>
+#include <string>
+
 namespace kestrelle {
+
+// The two facts the window shows, read from the Windows flags: the
+// operating mode (WF_ENHANCED) and the coprocessor (WF_80x87).
+struct WindowsFacts {
+    std::string mode;         // "386 Enhanced Mode" or "Standard Mode"
+    std::string coProcessor;  // "Present" or "Not Present"
+};
+WindowsFacts describeWinFlags(std::uint32_t flags);
 
 class AboutFrm : public forms::Form {
     Q_OBJECT

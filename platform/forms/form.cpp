@@ -65,7 +65,10 @@ void FormWindow::changeEvent(QEvent* event) {
         const int state = form_.WindowState();
         if (state != form_.lastState_) {
             form_.lastState_ = state;
-            form_.raiseResize();
+            // A hidden window that is set back to normal (the viewer once it
+            // has hidden itself on being minimised) gets no Resize: its
+            // handler would show it again behind the minimised main window.
+            if (isVisible()) form_.raiseResize();
         }
     }
 }

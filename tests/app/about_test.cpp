@@ -1,0 +1,152 @@
+// The About window: its texts from the Windows flags, opened modeless from
+// the main window's About icon, centred when loaded and only brought to the
+// front while open, closed by OK.
+
+#include "about/about_frm.h"
+#include "main_window/form3.h"
+#include "platform/forms/twips.h"
+#include "platform/kernel/version.h"
+#include "tests/support/program_fixture.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+namespace kestrelle::testing {
+namespace {
+
+struct FlagsCase {
+    const char* name;
+    std::uint32_t flags;
+    const char* mode;
+    const char* coProcessor;
+};
+
+class AboutTextsTest : public ::testing::TestWithParam<FlagsCase> {};
+
+TEST_P(AboutTextsTest, DescribeTheFlags) {
+    const FlagsCase& c = GetParam();
+    const WindowsFacts facts = describeWinFlags(c.flags);
+    EXPECT_EQ(facts.mode, c.mode);
+    EXPECT_EQ(facts.coProcessor, c.coProcessor);
+}
+
+// The other bits of the word must not sway either text.
+constexpr std::uint32_t kOtherBits = WF_PMODE | WF_CPU386;
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, AboutTextsTest,
+    ::testing::Values(FlagsCase{"EnhancedWithCoprocessor", kOtherBits | WF_ENHANCED | WF_80x87, "386 Enhanced Mode",
+                                "Present"},
+                      FlagsCase{"EnhancedWithout", kOtherBits | WF_ENHANCED, "386 Enhanced Mode", "Not Present"},
+                      FlagsCase{"StandardWithCoprocessor", kOtherBits | WF_80x87, "Standard Mode", "Present"},
+                      FlagsCase{"StandardWithout", kOtherBits, "Standard Mode", "Not Present"},
+                      FlagsCase{"AllOtherBitsSet", ~(WF_ENHANCED | WF_80x87), "Standard Mode", "Not Present"}),
+    [](const ::testing::TestParamInfo<FlagsCase>& row) { return row.param.name; });
+
+class AboutWindowTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        // A frame, so that centring has to use the outer size.
+        host_->frame = QMargins(4, 22, 4, 4);
+        startProgram();
+        ASSERT_TRUE(form3().Visible());
+    }
+
+    static void clickAbout() { QTest::mouseClick(form3().Picture5.widget(), Qt::LeftButton); }
+    static void clickOk() {
+        QTest::mouseClick(aboutFrm().OK.widget(), Qt::LeftButton);
+        // The unloaded window is discarded on the next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The centred outer top-left corner, in pixels: half the free room of
+    // the screen around the outer size (393 x 212 and the frame), taken in
+    // twips and rounded to pixels.
+    QPoint centredCorner() const {
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        const QMargins& m = host_->frame;
+        const double outerW = (393 + m.left() + m.right()) * 15.0;
+        const double outerH = (212 + m.top() + m.bottom()) * 15.0;
+        return {forms::twipsToPixels((screen.width() * 15.0 - outerW) / 2),
+                forms::twipsToPixels((screen.height() * 15.0 - outerH) / 2)};
+    }
+    QPoint outerCorner() const {
+        const QPoint client = aboutFrm().window()->geometry().topLeft();
+        return client - QPoint(host_->frame.left(), host_->frame.top());
+    }
+};
+
+TEST_F(AboutWindowTest, OpensCentredWithTheHostsFlags) {
+    host_->fpu = true;
+    clickAbout();
+    ASSERT_TRUE(aboutFrmLoaded());
+    EXPECT_TRUE(aboutFrm().Visible());
+    EXPECT_EQ(outerCorner(), centredCorner());
+    EXPECT_EQ(aboutFrm().window()->size(), QSize(393, 212));
+    // This host always runs in enhanced mode.
+    EXPECT_EQ(aboutFrm().lblModeInfo.Caption(), "386 Enhanced Mode");
+    EXPECT_EQ(aboutFrm().lblCoProcessorInfo.Caption(), "Present");
+}
+
+TEST_F(AboutWindowTest, ReopeningKeepsPlaceAndTextsUntilOkUnloadsIt) {
+    host_->fpu = true;
+    clickAbout();
+    ASSERT_TRUE(aboutFrmLoaded());
+    AboutFrm* first = &aboutFrm();
+
+    // The user moves it; the machine's flags would now read differently.
+    first->window()->move(17, 31);
+    host_->fpu = false;
+    clickAbout();
+    EXPECT_EQ(&aboutFrm(), first) << "a second click loaded the window again";
+    EXPECT_EQ(first->window()->pos(), QPoint(17, 31));
+    EXPECT_EQ(first->lblCoProcessorInfo.Caption(), "Present");
+    EXPECT_TRUE(first->Visible());
+
+    clickOk();
+    EXPECT_FALSE(aboutFrmLoaded());
+
+    // Loaded afresh: centred again, flags read again.
+    clickAbout();
+    ASSERT_TRUE(aboutFrmLoaded());
+    EXPECT_EQ(outerCorner(), centredCorner());
+    EXPECT_EQ(aboutFrm().lblCoProcessorInfo.Caption(), "Not Present");
+    EXPECT_EQ(host_->ends, 0) << "closing About must not end the program";
+}
+
+TEST_F(AboutWindowTest, IsModelessSoTheMainWindowStaysUsable) {
+    clickAbout();
+    ASSERT_TRUE(aboutFrmLoaded());
+    EXPECT_EQ(aboutFrm().window()->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // A click on the main window's Float icon works while About is open.
+    QTest::mouseClick(form3().Picture3.widget(), Qt::LeftButton);
+    EXPECT_TRUE(host_->topmostState);
+    EXPECT_TRUE(aboutFrm().Visible());
+}
+
+TEST_F(AboutWindowTest, OnlyAFocusedOkAnswersTheKeyboard) {
+    clickAbout();
+    ASSERT_TRUE(aboutFrmLoaded());
+    AboutFrm& about = aboutFrm();
+    EXPECT_FALSE(about.OK.Default());
+    EXPECT_FALSE(about.OK.Cancel());
+
+    // With the emblem focused, neither Enter nor Esc closes the window.
+    about.Picture2.widget()->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QTest::keyClick(about.Picture2.widget(), key);
+        EXPECT_TRUE(aboutFrmLoaded()) << "key " << key;
+    }
+
+    // Pressed while it has the focus, OK closes it.
+    about.OK.widget()->setFocus();
+    QTest::keyClick(about.OK.widget(), Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(aboutFrmLoaded());
+}
+
+}  // namespace
+}  // namespace kestrelle::testing
