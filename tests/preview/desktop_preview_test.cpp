@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Frame, CentredTest,
 TEST_F(DesktopPreviewTest, TilesFromTheTopLeftAndClipsTheLastColumnAndRow) {
     const QImage picture = pattern(100, 50);
     startWith(picture);
+    // As started: tiled, whatever the viewer's size.
+    EXPECT_EQ(firstDifference(form2().client().persistentImage(), tiledOver(picture, form2().clientSize())), "");
     setViewerClient(341, 118);
     // Paint the viewer over so that every tile must be drawn afresh.
     form2().client().setFillColor(qRgb(255, 0, 255));
