@@ -1,0 +1,185 @@
+// The real host against a real X server with a window manager: a private
+// Xvfb and openbox started by this program before Qt connects to them.
+// Window stacking shows in the window manager's state, the active window is
+// read from the X server, and the frame a window will get is known before it
+// is mapped. Skips when Xvfb or openbox is missing.
+
+#include "platform/host/real_host.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool g_haveServer = false;
+
+xcb_connection_t* connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atom(const char* name) {
+    auto cookie = xcb_intern_atom(connection(), 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection(), cookie, nullptr), &std::free);
+    return reply ? reply->atom : XCB_NONE;
+}
+
+std::vector<std::uint32_t> property(xcb_window_t window, const char* name) {
+    auto cookie = xcb_get_property(connection(), 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection(), cookie, nullptr), &std::free);
+    std::vector<std::uint32_t> values;
+    if (!reply || reply->format != 32) return values;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+    return values;
+}
+
+// Waits, letting Qt run, until the condition holds or two seconds pass.
+template <class Condition>
+bool waitFor(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 2000) {
+        if (condition()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return condition();
+}
+
+class RealHostOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!g_haveServer) GTEST_SKIP() << "Xvfb or openbox is not installed";
+    }
+    kestrelle::RealHost host;
+};
+
+TEST_F(RealHostOnX, TopmostChangesTheWindowManagersStateOfTheSameWindow) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+    auto hasAbove = [&] {
+        const auto state = property(id, "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), above) != state.end();
+    };
+    EXPECT_FALSE(hasAbove());
+    host.setTopmost(window, true);
+    EXPECT_TRUE(waitFor(hasAbove)) << "_NET_WM_STATE_ABOVE not set";
+    EXPECT_EQ(static_cast<xcb_window_t>(window.winId()), id) << "the window was recreated";
+    host.setTopmost(window, false);
+    EXPECT_TRUE(waitFor([&] { return !hasAbove(); })) << "_NET_WM_STATE_ABOVE not cleared";
+}
+
+TEST_F(RealHostOnX, ActiveWindowFollowsTheXServer) {
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return host.activeWindow() == &window; })) << "our window never became active";
+
+    // Another client's window takes the focus: at once there is no active
+    // window of ours, whatever Qt has noticed yet.
+    QProcess other;
+    other.setProgram(QStringLiteral("xmessage"));
+    other.setArguments({QStringLiteral("-name"), QStringLiteral("other"), QStringLiteral("another application")});
+    other.start();
+    if (!other.waitForStarted(3000)) GTEST_SKIP() << "xmessage is not installed";
+    const bool left = waitFor([&] { return host.activeWindow() == nullptr; });
+    other.kill();
+    other.waitForFinished(3000);
+    EXPECT_TRUE(left) << "the active window did not leave the program";
+}
+
+TEST_F(RealHostOnX, FrameIsKnownBeforeTheWindowIsMapped) {
+    QWidget window;
+    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window.resize(200, 100);
+    const QMargins predicted = host.frameMargins(window);
+    EXPECT_GT(predicted.top(), 0) << "no title bar predicted";
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return !window.windowHandle()->frameMargins().isNull(); }));
+    EXPECT_EQ(predicted, window.windowHandle()->frameMargins());
+}
+
+TEST_F(RealHostOnX, DecorationsNameEveryFramePart) {
+    QWidget window;
+    host.decorate(window, kestrelle::WindowDecorations{false, false, false, false});
+    const auto hints = property(static_cast<xcb_window_t>(window.winId()), "_MOTIF_WM_HINTS");
+    ASSERT_EQ(hints.size(), 5u);
+    EXPECT_EQ(hints[0], 3u) << "functions and decorations both given";
+    EXPECT_EQ(hints[1], 4u) << "move only";
+    EXPECT_EQ(hints[2], 2u | 8u) << "border and title only";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+    QProcess xvfb, wm;
+    const bool tools = !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+                       !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+    if (tools) {
+        int display = 0;
+        for (int n = 150; n < 200; ++n) {
+            if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+                !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+                display = n;
+                break;
+            }
+        }
+        const QString name = QStringLiteral(":%1").arg(display);
+        xvfb.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-screen"), QStringLiteral("0"),
+                                            QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        xvfb.waitForStarted(3000);
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+        QElapsedTimer t;
+        t.start();
+        while (xvfb.state() == QProcess::Running && !std::filesystem::exists(socket) && t.elapsed() < 5000)
+            xvfb.waitForFinished(20);
+        qputenv("DISPLAY", name.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        wm.start(QStringLiteral("openbox"), {});
+        g_haveServer = std::filesystem::exists(socket) && wm.waitForStarted(3000);
+        if (!g_haveServer)
+            std::fprintf(stderr, "X server on %s: socket %d, window manager %s\n", qPrintable(name),
+                         int(std::filesystem::exists(socket)), qPrintable(wm.errorString()));
+        wm.waitForFinished(700);  // give it a moment to manage the screen
+    }
+    if (!g_haveServer) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    // Terminated, not killed, so the server removes its lock and socket.
+    for (QProcess* p : {&wm, &xvfb}) {
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+    return result;
+}
