@@ -21,6 +21,7 @@ struct FlagsCase {
     const char* mode;
     const char* coProcessor;
 };
+void PrintTo(const FlagsCase& c, std::ostream* os) { *os << c.name; }
 
 class AboutTextsTest : public ::testing::TestWithParam<FlagsCase> {};
 

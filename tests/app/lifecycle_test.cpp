@@ -50,6 +50,7 @@ struct IconCase {
     forms::Label Form3::*label;
     const char* traceLine;  // what the icon's click leaves, or nothing for About
 };
+void PrintTo(const IconCase& c, std::ostream* os) { *os << c.name; }
 
 class IconTest : public LifecycleTest, public ::testing::WithParamInterface<IconCase> {};
 
@@ -81,6 +82,7 @@ struct EndCase {
     const char* name;
     std::function<void()> leave;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class EndTest : public LifecycleTest, public ::testing::WithParamInterface<EndCase> {};
 

@@ -229,6 +229,7 @@ struct VersionCase {
     const char* setting;
     bool starts;
 };
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.setting; }
 
 class VersionTest : public ProgramTest, public ::testing::WithParamInterface<VersionCase> {};
 
