@@ -144,7 +144,7 @@ TEST_F(AboutWindowTest, OnlyAFocusedOkAnswersTheKeyboard) {
 
     // Pressed while it has the focus, OK closes it.
     about.OK.widget()->setFocus();
-    QTest::keyClick(about.OK.widget(), Qt::Key_Space);
+    QTest::keyClick(about.OK.widget(), Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(aboutFrmLoaded());
 }

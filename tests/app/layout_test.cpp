@@ -223,6 +223,25 @@ TEST_F(LayoutTest, MainWindow) {
     EXPECT_TRUE(f3.Timer1.Enabled());
 }
 
+TEST_F(LayoutTest, EnterAnywhereInTheMainWindowPressesCommand1) {
+    Form3& f3 = form3();
+    int installs = 0;
+    f3.Command1.Click = [&] { ++installs; };
+    f3.TileChecked.SetFocus();
+    QTest::keyClick(f3.TileChecked.widget(), Qt::Key_Return);
+    EXPECT_EQ(installs, 1);
+    EXPECT_EQ(f3.TileChecked.Value(), 1) << "Enter must not toggle the focused check box";
+    QTest::keyClick(f3.TileChecked.widget(), Qt::Key_Escape);
+    EXPECT_EQ(installs, 1) << "Command1 is not the cancel button";
+    // A focused push button takes Enter itself.
+    bool exited = false;
+    f3.Command3.Click = [&] { exited = true; };
+    f3.Command3.SetFocus();
+    QTest::keyClick(f3.Command3.widget(), Qt::Key_Return);
+    EXPECT_TRUE(exited);
+    EXPECT_EQ(installs, 1);
+}
+
 TEST_F(LayoutTest, WorkingControlsStayBelowTheClientAreaEvenWhenShown) {
     Form3& f3 = form3();
     const QRect client(QPoint(0, 0), f3.clientSize());

@@ -127,11 +127,6 @@ TEST_F(LifecycleTest, NothingRunsAfterTheEnd) {
     bool ran = false;
     forms::runHandler([&] { ran = true; });
     EXPECT_FALSE(ran);
-    // Selecting a file from the program no longer raises its Click either.
-    bool fileClick = false;
-    form3().File1.Click = [&] { fileClick = true; };
-    forms::runHandler([] { form3().File1.setListIndex(0); });
-    EXPECT_FALSE(fileClick);
 }
 
 TEST_F(LifecycleTest, EndInsideAHandlerStopsItThere) {

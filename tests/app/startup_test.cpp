@@ -6,11 +6,14 @@
 #include "preview/form2.h"
 #include "tests/support/program_fixture.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,12 @@ namespace kestrelle::testing {
 namespace {
 
 constexpr int kArrowPointer = 1;
+
+std::optional<Qt::CursorShape> shownPointer() {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    if (!c) return std::nullopt;
+    return c->shape();
+}
 
 // What the program looked like at one moment of the start-up.
 struct Moment {
@@ -29,6 +38,8 @@ struct Moment {
     bool viewerVisible;
     QRgb viewerColour;
     QSize pictureSize;
+    // The pointer really shown over the program's windows.
+    std::optional<Qt::CursorShape> shownPointer;
 };
 
 // Records a moment on selected events of a widget: its first showing, and
@@ -50,7 +61,7 @@ public:
         const bool viewer = form2Exists();
         log.push_back({what, forms::Screen().MousePointer(), program().StartingUp, form3().Timer1.Interval(),
                        form3().Visible(), viewer && form2().Visible(), viewer ? form2().BackColor() : 0,
-                       viewer ? form2().DestinationPic.pixelGeometry().size() : QSize()});
+                       viewer ? form2().DestinationPic.pixelGeometry().size() : QSize(), shownPointer()});
     }
 
 private:
@@ -159,10 +170,12 @@ TEST_F(StartupTest, RunsItsStepsInOrderUnderTheHourglass) {
         EXPECT_EQ(m.startingUp, True);
         EXPECT_EQ(m.timerInterval, 0);
         EXPECT_EQ(m.pointer, forms::vbHourglass);
+        EXPECT_EQ(m.shownPointer, std::optional<Qt::CursorShape>(Qt::WaitCursor));
     }
 
     // Afterwards: the saved pointer is back, the timer ticks every 10 ms.
     EXPECT_EQ(forms::Screen().MousePointer(), kArrowPointer);
+    EXPECT_EQ(shownPointer(), std::optional<Qt::CursorShape>(Qt::ArrowCursor));
     EXPECT_EQ(program().StartingUp, False);
     EXPECT_EQ(program().OwnWindowActive, True);
     EXPECT_EQ(program().LastDrive, form3().Drive1.Drive());
@@ -182,6 +195,7 @@ TEST_F(StartupTest, StartFolderWithoutPicturesSelectsNothing) {
     startProgram();
 
     EXPECT_EQ(find("click File1"), nullptr);
+    EXPECT_EQ(find("show Form3")->shownPointer, std::optional<Qt::CursorShape>(Qt::WaitCursor));
     EXPECT_EQ(form3().File1.ListCount(), 0);
     EXPECT_EQ(form3().File1.ListIndex(), -1);
     EXPECT_TRUE(form3().Picture1.Picture().empty());
