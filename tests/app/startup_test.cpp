@@ -6,6 +6,7 @@
 #include "preview/form2.h"
 #include "tests/support/program_fixture.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -180,6 +181,10 @@ TEST_F(StartupTest, RunsItsStepsInOrderUnderTheHourglass) {
     EXPECT_EQ(program().OwnWindowActive, True);
     EXPECT_EQ(program().LastDrive, form3().Drive1.Drive());
     EXPECT_EQ(form3().Timer1.Interval(), 10);
+    // The main window took the focus last, in front of the viewer (the
+    // window system tells of the activation through the event loop).
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), form3().window());
     log_.clear();
     QTest::qWait(60);
     const Moment* tick = find("tick");
