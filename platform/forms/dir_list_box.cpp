@@ -39,15 +39,23 @@ void DirListBox::open(const std::string& folder) {
 }
 
 void DirListBox::setPath(const std::string& path) {
-    std::string folder;
-    const auto letter = dos::parseDriveText(path);
-    if (letter && (path.size() == 2 || path[2] == ' ')) folder = currentFolderOf(*letter);  // a drive text
-    else folder = dos::displayCase(dos::normalise(path));
-    if (folder.empty()) raise(kErrPathNotFound, path);
-    const auto drive = dos::driveLetter(folder);
-    if (!drive || !driveMap().checkReady(*drive).ok()) raise(kErrDeviceUnavailable, path);
     const std::string before = path_;
-    open(folder);
+    try {
+        std::string folder;
+        const auto letter = dos::parseDriveText(path);
+        if (letter && (path.size() == 2 || path[2] == ' ')) folder = currentFolderOf(*letter);  // a drive text
+        else folder = dos::displayCase(dos::normalise(path));
+        if (folder.empty()) raise(kErrPathNotFound, path);
+        const auto drive = dos::driveLetter(folder);
+        if (!drive || !driveMap().checkReady(*drive).ok()) raise(kErrDeviceUnavailable, path);
+        open(folder);
+    } catch (const RuntimeError&) {
+        // The list stays on the folder it showed, and so does its highlight:
+        // left on the entry that failed, a second click on that entry would
+        // select nothing new and could never try it again.
+        selectRowQuietly(static_cast<int>(ancestors_.size()) - 1);
+        throw;
+    }
     if (path_ != before) raiseEvent(Change);
 }
 

@@ -102,6 +102,11 @@ TEST_F(BrowserTest, AReadableDriveIsOpenedAndEmptiesTheCatalogue) {
     EXPECT_EQ(fileList(), std::vector<std::string>{"root.bmp"});
     EXPECT_EQ(form3().List1.ListCount(), 0);
     EXPECT_EQ(form3().ShowAllFiles.Caption(), caption.substr(0, caption.size() - 1) + "D");
+
+    // A file at the drive's root previews from the root's path.
+    clickRow(form3().File1.view(), fileRow("root.bmp"));
+    EXPECT_EQ(form3().Picture1.Picture().size(), QSize(9, 7));
+    EXPECT_TRUE(host_->messageBoxes.empty());
 }
 
 TEST_F(BrowserTest, ADriveReopensOnTheFolderItWasLeftIn) {
@@ -146,9 +151,17 @@ TEST_F(BrowserTest, AFolderThatVanishedLeavesBothListsWhereTheyWere) {
     clickRow(form3().Dir1.view(), row);
 
     EXPECT_EQ(form3().Dir1.Path(), "c:\\pics");
+    // The highlight is back on the open folder, not on the one that failed.
+    EXPECT_EQ(form3().Dir1.ListIndex(), -1);
     EXPECT_EQ(form3().File1.Path(), "c:\\pics");
     EXPECT_EQ(fileList(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
     EXPECT_TRUE(host_->messageBoxes.empty());
+
+    // Once the folder is back, the same entry opens it.
+    writeBitmap("pics/gone/g.bmp", pattern(3, 3));
+    clickRow(form3().Dir1.view(), row);
+    EXPECT_EQ(form3().Dir1.Path(), "c:\\pics\\gone");
+    EXPECT_EQ(fileList(), std::vector<std::string>{"g.bmp"});
 }
 
 TEST_F(BrowserTest, AClickOnAFilePreviewsIt) {

@@ -152,6 +152,37 @@ INSTANTIATE_TEST_SUITE_P(Frame, StretchedInstallTest,
                                            StretchRow{"NoFrame", 0, {40, 30}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Icons and metafiles are shown over the box's background; what is
+// installed is what the viewer shows, not the file's own pixels.
+struct KindRow { const char* name; const char* corpusFile; const char* fileName; int resizable; };
+
+class PictureKindInstallTest : public InstallTest, public ::testing::WithParamInterface<KindRow> {};
+
+TEST_P(PictureKindInstallTest, InstallsWhatTheViewerShows) {
+    const KindRow& row = GetParam();
+    std::filesystem::create_directories(driveC_ / "pics");
+    std::filesystem::copy_file(std::filesystem::path(KESTRELLE_CORPUS_DIR) / row.corpusFile,
+                               driveC_ / "pics" / row.fileName);
+    startWith({});
+    forms::runHandler([&] { form3().ResizableChecked.setValue(row.resizable); });
+    ASSERT_TRUE(host_->messageBoxes.empty()) << host_->messageBoxes[0].text;
+    const QImage shown = viewerPixels();
+    ASSERT_FALSE(shown.isNull());
+
+    clickChange();
+
+    EXPECT_TRUE(host_->messageBoxes.empty());
+    EXPECT_EQ(pixelsOf(installed()), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kind, PictureKindInstallTest,
+    ::testing::Values(KindRow{"IconFramed", "ico/batik/favicon.ico", "a.ico", 1},
+                      KindRow{"IconUnframed", "ico/batik/favicon.ico", "a.ico", 0},
+                      KindRow{"MetafileFramed", "wmf/libwmf/arrow01.wmf", "a.wmf", 1},
+                      KindRow{"MetafileUnframed", "wmf/libwmf/arrow01.wmf", "a.wmf", 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(InstallTest, ASecondInstallReplacesTheSameFile) {
     startWith({{"a.bmp", pattern(23, 17)}, {"b.bmp", pattern(11, 29)}});
     clickChange();
