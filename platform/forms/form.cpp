@@ -57,6 +57,12 @@ void FormWindow::moveEvent(QMoveEvent* event) {
 void FormWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     form_.frameMayHaveChanged();
+    // A form gets Resize when it is first shown: Qt delivers the window's
+    // first size while it is still hidden, which resizeEvent passes over.
+    if (!form_.shownOnce_) {
+        form_.shownOnce_ = true;
+        form_.raiseResize();
+    }
 }
 
 void FormWindow::changeEvent(QEvent* event) {

@@ -156,6 +156,7 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     bool unloading_ = false;
+    bool shownOnce_ = false;
     int lastState_ = vbNormal;
     // The outer geometry the program asked for, in pixels; applied again
     // when the window manager's frame becomes known.

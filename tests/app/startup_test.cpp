@@ -82,6 +82,16 @@ protected:
             EventSpy::record(log_, "load Form2");
             load();
         };
+        const auto mainResize = f3.ResizeEvent;
+        f3.ResizeEvent = [this, mainResize] {
+            EventSpy::record(log_, "Resize Form3");
+            mainResize();
+        };
+        const auto viewerResize = f2.ResizeEvent;
+        f2.ResizeEvent = [this, viewerResize] {
+            EventSpy::record(log_, "Resize Form2");
+            viewerResize();
+        };
         const auto click = f3.File1.Click;
         f3.File1.Click = [this, click] {
             EventSpy::record(log_, "click File1");
@@ -153,6 +163,9 @@ TEST_F(StartupTest, RunsItsStepsInOrderUnderTheHourglass) {
     EXPECT_LT(load, showMain);
     EXPECT_LT(showMain, showViewer);
     EXPECT_EQ(log_[static_cast<std::size_t>(showViewer)].viewerColour, qRgb(0, 128, 64));
+    // Each window gets its Resize when first shown.
+    EXPECT_GT(position("Resize Form3"), showMain);
+    EXPECT_GT(position("Resize Form2"), showViewer);
     // The first file (a.bmp, 30 x 16) is previewed once both windows are up.
     EXPECT_LT(showViewer, click);
     EXPECT_TRUE(log_[static_cast<std::size_t>(click)].mainVisible);
