@@ -13,6 +13,8 @@
 #include "platform/user/system_parameters.h"
 #include "preview/form2.h"
 
+#include <algorithm>
+
 namespace kestrelle {
 
 using namespace forms;
@@ -23,8 +25,18 @@ void Form3::Command1_Click() {
     const std::string fileName = "RIZOZIRE.BMP";
 
     std::string buffer(145, '\0');
-    const int length = GetWindowsDirectory(buffer, 145);
-    const std::string windowsDir = buffer.substr(0, static_cast<std::size_t>(std::max(0, std::min(length, 145))));
+    int length = GetWindowsDirectory(buffer, 145);
+    // 145 characters held any Windows directory of the classic system; this
+    // one can be longer, and then nothing is copied and the result is the
+    // size needed. Ask again with a buffer of that size, so the bitmap still
+    // goes to the Windows directory and not to a name of NUL characters.
+    if (length >= 145) {
+        const int needed = length;
+        buffer.assign(static_cast<std::size_t>(needed), '\0');
+        length = GetWindowsDirectory(buffer, needed);
+    }
+    const std::string windowsDir =
+        buffer.substr(0, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(buffer.size()))));
 
     PictureBox& viewerPicture = form2().DestinationPic;
     Picture2.setPicture(viewerPicture.Image());

@@ -119,20 +119,31 @@ INSTANTIATE_TEST_SUITE_P(Tile, TileChoiceTest,
                          ::testing::Values(TileRow{"Centred", 0, "0", false}, TileRow{"Tiled", 1, "1", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// The user drags the picture's corner out to (40, 30) in the box. With the
+// The user drags the picture's corner out to (40, 30) in the box and lets go
+// there (a metafile takes the size of the last move, a bitmap the release). With the
 // Resizable frame on, that point lies at (39, 29) of the framed box's drawing
 // area, so the box becomes 39 × 29 outside and shows 37 × 27 pixels.
-struct StretchRow { const char* name; int resizable; QSize shown; };
+struct StretchRow { const char* name; const char* corpusFile; int resizable; QSize shown; };
 
 class StretchedInstallTest : public InstallTest, public ::testing::WithParamInterface<StretchRow> {};
 
 TEST_P(StretchedInstallTest, InstallsWhatTheViewerShows) {
     const StretchRow& row = GetParam();
-    startWith({{"a.bmp", pattern(23, 17)}});
+    QSize natural(23, 17);
+    if (row.corpusFile) {
+        std::filesystem::create_directories(driveC_ / "pics");
+        std::filesystem::copy_file(std::filesystem::path(KESTRELLE_CORPUS_DIR) / row.corpusFile,
+                                   driveC_ / "pics" / "a.wmf");
+        startWith({});
+        natural = form3().Picture1.Picture().size();
+    } else {
+        startWith({{"a.bmp", pattern(23, 17)}});
+    }
     forms::runHandler([&] { form3().ResizableChecked.setValue(row.resizable); });
     QWidget* box = form2().DestinationPic.widget();
     QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseMove(box, QPoint(25, 20));
+    QTest::mouseMove(box, QPoint(40, 30));
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(40, 30));
     QCoreApplication::processEvents();
     ASSERT_EQ(viewerPixels().size(), row.shown);
@@ -144,12 +155,14 @@ TEST_P(StretchedInstallTest, InstallsWhatTheViewerShows) {
     EXPECT_EQ(written.size(), row.shown);
     EXPECT_EQ(written, viewerPixels());
     // The natural-size picture stays in Picture1 only.
-    EXPECT_EQ(form3().Picture1.Picture().size(), QSize(23, 17));
+    EXPECT_EQ(form3().Picture1.Picture().size(), natural);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frame, StretchedInstallTest,
-                         ::testing::Values(StretchRow{"ResizableFrame", 1, {37, 27}},
-                                           StretchRow{"NoFrame", 0, {40, 30}}),
+                         ::testing::Values(StretchRow{"ResizableFrame", nullptr, 1, {37, 27}},
+                                           StretchRow{"NoFrame", nullptr, 0, {40, 30}},
+                                           StretchRow{"MetafileResizableFrame", "wmf/libwmf/arrow01.wmf", 1, {37, 27}},
+                                           StretchRow{"MetafileNoFrame", "wmf/libwmf/arrow01.wmf", 0, {40, 30}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Icons and metafiles are shown over the box's background; what is
@@ -204,6 +217,24 @@ TEST_F(InstallTest, ASecondInstallReplacesTheSameFile) {
     EXPECT_EQ(names, (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
 }
 
+TEST_F(InstallTest, AWindowsDirectoryLongerThanTheClassicBufferIsStillUsed) {
+    auto deep = driveC_;
+    for (int i = 0; i < 8; ++i) deep /= std::string(20, static_cast<char>('a' + i));
+    host_->settings["KESTRELLE_WINDIR"] = deep.string();
+    resetDriveMap();
+    startWith({{"a.bmp", pattern(23, 17)}});
+
+    clickChange();
+
+    EXPECT_TRUE(host_->messageBoxes.empty()) << host_->messageBoxes[0].text;
+    ASSERT_EQ(host_->wallpapers.size(), 1u);
+    EXPECT_EQ(host_->wallpapers[0].file, deep / "RIZOZIRE.BMP");
+    EXPECT_EQ(pixelsOf(deep / "RIZOZIRE.BMP"), pattern(23, 17));
+    const std::string recorded = iniString(deep / "WIN.INI", "Desktop", "Wallpaper", "");
+    EXPECT_GT(recorded.size(), 145u);
+    EXPECT_EQ(recorded.substr(recorded.size() - 13), "\\RIZOZIRE.BMP");
+}
+
 TEST_F(InstallTest, AWindowsDirectoryAtADrivesRootGivesOneSeparator) {
     host_->settings["KESTRELLE_WINDIR"] = driveC_.string();
     resetDriveMap();
@@ -255,6 +286,12 @@ TEST_P(UnwritableTest, IsReportedAndChangesNothing) {
     if (row.folderInTheWay) {
         EXPECT_EQ(contentsOf(winIni()), oldWinIni);
         EXPECT_TRUE(std::filesystem::is_directory(installed()));
+        // No half-written bitmap is left beside it.
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(windows_))
+            names.insert(entry.path().filename().string());
+        names.erase(".WIN.INI.lock");
+        EXPECT_EQ(names, (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
     } else {
         EXPECT_FALSE(std::filesystem::exists(root_ / "plain-file" / "windows"));
     }
