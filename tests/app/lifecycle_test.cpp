@@ -238,3 +238,30 @@ TEST_F(LifecycleTest, AnErrorInARaisedEventReachesTheStatementThatRaisedIt) {
 
 }  // namespace
 }  // namespace kestrelle::testing
+
+namespace kestrelle::testing {
+namespace {
+
+TEST_F(LifecycleTest, ACheckBoxsClickSeesTheNewValue) {
+    Form3& f3 = form3();
+    std::vector<int> seen;
+    f3.TileChecked.Click = [&] { seen.push_back(f3.TileChecked.Value()); };
+    QTest::mouseClick(f3.TileChecked.widget(), Qt::LeftButton);  // the user: 1 -> 0
+    forms::runHandler([&] { f3.TileChecked.setValue(1); });      // the program: 0 -> 1
+    forms::runHandler([&] { f3.TileChecked.setValue(1); });      // no change, no Click
+    EXPECT_EQ((std::vector<int>{0, 1}), seen);
+
+    // Only 0 and 1 are values; anything else is refused and changes nothing.
+    int error = 0;
+    forms::runHandler([&] {
+        forms::ErrorResume resume;
+        resume([&] { f3.TileChecked.setValue(2); });
+        error = forms::Err().Number;
+    });
+    EXPECT_EQ(error, forms::kErrInvalidPropertyValue);
+    EXPECT_EQ(f3.TileChecked.Value(), 1);
+    EXPECT_EQ((std::vector<int>{0, 1}), seen);
+}
+
+}  // namespace
+}  // namespace kestrelle::testing
