@@ -122,6 +122,35 @@ TEST_F(BrowserTest, ADriveReopensOnTheFolderItWasLeftIn) {
     EXPECT_EQ(fileList(), std::vector<std::string>{"p.bmp"});
 }
 
+TEST_F(BrowserTest, TheKeyboardInTheDriveListGoesThroughTheSameChecks) {
+    startProgram();
+    const std::string dText = form3().Drive1.List(driveIndex('d'));
+    QWidget* drives = form3().Drive1.widget();
+    form3().window()->activateWindow();
+    QCoreApplication::processEvents();
+    form3().File1.view()->setFocus(Qt::TabFocusReason);
+    // Entering the drive list notes the drive it shows.
+    program().LastDrive = "stale";
+    drives->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(drives->hasFocus());
+    EXPECT_EQ(program().LastDrive, form3().Drive1.Drive());
+
+    QTest::keyClick(drives, Qt::Key_Down);  // d:, readable
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form3().Drive1.Drive(), dText);
+    EXPECT_EQ(form3().Dir1.Path(), "d:\\");
+    EXPECT_TRUE(host_->messageBoxes.empty());
+
+    QTest::keyClick(drives, Qt::Key_Down);  // e:, not ready: back to d:
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host_->messageBoxes.size(), 1u);
+    EXPECT_EQ(host_->messageBoxes[0].text.rfind("Error reading drive e:", 0), 0u);
+    EXPECT_EQ(form3().Drive1.Drive(), dText);
+    EXPECT_EQ(program().LastDrive, dText);
+    EXPECT_EQ(form3().Dir1.Path(), "d:\\");
+}
+
 TEST_F(BrowserTest, OneClickOnAFolderOpensIt) {
     writeBitmap("pics/sub/s.bmp", pattern(3, 3));
     writeBitmap("top.bmp", pattern(3, 3));
