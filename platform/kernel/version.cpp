@@ -28,9 +28,12 @@ std::optional<WindowsVersion> parseVersion(std::string_view text) {
     const auto major = byteNumber(text.substr(0, dot));
     if (!major) return std::nullopt;
     if (dot == std::string_view::npos) return WindowsVersion{*major, 0};
-    const auto minor = byteNumber(text.substr(dot + 1));
+    // The minor number is read as the decimal fraction it looks like: "3.1"
+    // is Windows 3.1, whose minor number is 10, as "3.10" says.
+    const std::string_view minorText = text.substr(dot + 1);
+    const auto minor = byteNumber(minorText);
     if (!minor) return std::nullopt;
-    return WindowsVersion{*major, *minor};
+    return WindowsVersion{*major, minorText.size() == 1 ? *minor * 10 : *minor};
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 //
 // The version is 3.10 unless the setting KESTRELLE_WINVER names another one
 // as "major.minor" ("3.0", "3.95", "10.0"; a bare "4" is 4.0). The text after
-// the dot is read as a decimal number, so "3.1" is minor 1 and "3.10" minor
-// 10. A malformed setting, or a part above 255, gives 3.10.
+// the dot is read as the decimal fraction it looks like: "3.1" and "3.10" are
+// both minor 10, "3.5" is minor 50, "3.95" minor 95. A malformed setting, or a
+// part above 255, gives 3.10.
 
 #include <cstdint>
 

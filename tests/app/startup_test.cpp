@@ -285,7 +285,7 @@ TEST_P(VersionTest, StartsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionTest,
                          ::testing::Values(VersionCase{"Windows_3_0", "3.0", false},
-                                           VersionCase{"Windows_3_9", "3.9", false},
+                                           VersionCase{"Windows_3_1_written_short", "3.1", true},
                                            VersionCase{"Windows_3_10", "3.10", true},
                                            VersionCase{"Windows_3_11", "3.11", true},
                                            VersionCase{"Windows_3_95", "3.95", true},
