@@ -227,7 +227,12 @@ void Form::applyOuterRequest() {
 void Form::frameMayHaveChanged() {
     // The window manager's frame is known only once it has framed the
     // window; the outer geometry asked for before then is applied again.
-    if (outerRequest_ && window_->isVisible() && margins() != appliedMargins_) applyOuterRequest();
+    if (!outerRequest_ || !window_->isVisible()) return;
+    const QMargins m = margins();
+    if (m != appliedMargins_) applyOuterRequest();
+    // Once the real frame has been allowed for, the request is done with: a
+    // later move by the user stays where the user put it.
+    if (!m.isNull()) outerRequest_.reset();
 }
 
 QSize Form::clientSize() const { return window_->size(); }

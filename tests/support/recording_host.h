@@ -5,6 +5,9 @@
 
 #include "platform/host/host.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <deque>
 #include <functional>
 #include <map>
@@ -89,9 +92,11 @@ public:
     QWidget* activeWindow() const override { return active; }
     QMargins frameMargins(QWidget&) const override { return frame; }
     QMargins frame{0, 0, 0, 0};
+    // Like the real host, every window closes at the end.
     void endProgram() override {
         ++ends;
         trace.push_back("endProgram");
+        for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
     }
 
     bool topmostState = false;
