@@ -153,6 +153,11 @@ void Form::Load() {
 void Form::Show() {
     Load();
     if (unloaded_ || programEnded()) return;
+    if (pendingState_) {
+        const int state = *pendingState_;
+        pendingState_.reset();
+        applyWindowState(state);
+    }
     if (window_->isMinimized()) window_->showMinimized();
     else window_->show();
     window_->raise();
@@ -238,6 +243,7 @@ void Form::frameMayHaveChanged() {
 QSize Form::clientSize() const { return window_->size(); }
 
 int Form::WindowState() const {
+    if (pendingState_) return *pendingState_;
     const Qt::WindowStates s = window_->windowState();
     if (s & Qt::WindowMinimized) return vbMinimized;
     if (s & Qt::WindowMaximized) return vbMaximized;
@@ -245,6 +251,17 @@ int Form::WindowState() const {
 }
 
 void Form::setWindowState(int state) {
+    // A hidden window keeps the state for its next showing: on X, taking a
+    // hidden window out of the minimised state would map it again.
+    if (!window_->isVisible()) {
+        pendingState_ = state;
+        lastState_ = state;
+        return;
+    }
+    applyWindowState(state);
+}
+
+void Form::applyWindowState(int state) {
     Qt::WindowStates s = window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (state == vbMinimized) s |= Qt::WindowMinimized;
     if (state == vbMaximized) s |= Qt::WindowMaximized;

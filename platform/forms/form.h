@@ -141,6 +141,7 @@ public:
 private:
     friend class FormWindow;
     void raiseResize();
+    void applyWindowState(int state);
     void frameMayHaveChanged();
     void applyOuterRequest();
     QMargins margins() const;
@@ -158,6 +159,8 @@ private:
     bool unloading_ = false;
     bool shownOnce_ = false;
     int lastState_ = vbNormal;
+    // The window state asked for while the window was hidden.
+    std::optional<int> pendingState_;
     // The outer geometry the program asked for, in pixels; applied again
     // when the window manager's frame becomes known.
     std::optional<QRect> outerRequest_;
