@@ -27,8 +27,7 @@ void ListBox::scheduleRefresh() {
         const int before = selectedRow();
         int row = before;
         if (before >= 0 && sorted_) {
-            const auto& all = sortedEntries_.entries();
-            row = static_cast<int>(std::lower_bound(all.begin(), all.end(), selected) - all.begin());
+            row = static_cast<int>(sortedEntries_.lowerBound(selected));
         }
         refreshView(row);
     });

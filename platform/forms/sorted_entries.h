@@ -1,8 +1,14 @@
 #pragma once
 // The entries of a sorted list, kept in ascending order of their text,
-// compared byte by byte (for UTF-8 text that is code-point order). Entries
-// added one at a time go to a pending run that is sorted and merged in at the
-// next read, so filling the list costs O(n log n) however it is filled.
+// compared byte by byte (for UTF-8 text that is code-point order); equal
+// texts keep the order in which they were added.
+//
+// The entries live in chunks of a few hundred, so an entry finds its place
+// with two binary searches and moves at most one chunk's worth of others.
+// Entries added one at a time first go to a pending run: at the next read a
+// run that is large against the list is sorted and merged in whole, a small
+// one entry by entry. Filling a list costs O(n log n) however reads and
+// additions interleave, and emptying it is one operation.
 
 #include <string>
 #include <string_view>
@@ -12,25 +18,30 @@ namespace kestrelle::forms {
 
 class SortedEntries {
 public:
-    // Adds an entry at its sorted place (lazily); returns nothing, as the
-    // position is settled at the next read.
     void add(std::string text) { pending_.push_back(std::move(text)); }
-    void clear() {
-        entries_.clear();
-        pending_.clear();
-    }
-    std::size_t size() const { return entries_.size() + pending_.size(); }
-    bool hasPending() const { return !pending_.empty(); }
-    // The entry at a position (after merging what is pending).
+    void clear();
+    std::size_t size() const { return stored_ + pending_.size(); }
+    // The entry at a position; the position must be below size().
     const std::string& at(std::size_t index);
-    const std::vector<std::string>& entries();
+    // The position of the first entry not less than the text.
+    std::size_t lowerBound(std::string_view text);
     void remove(std::size_t index);
-    // Merges the pending run in.
+    // Takes what is pending in.
     void settle();
 
 private:
-    std::vector<std::string> entries_;
+    static constexpr std::size_t kChunk = 512;
+    void insertOne(std::string text);
+    void rebuild(std::vector<std::string> sorted);
+    void updateStarts();
+    // The chunk holding a position and the position inside it.
+    std::pair<std::size_t, std::size_t> locate(std::size_t index);
+
+    std::vector<std::vector<std::string>> chunks_;
+    std::vector<std::size_t> starts_;  // first position of each chunk
+    bool startsValid_ = true;
     std::vector<std::string> pending_;
+    std::size_t stored_ = 0;
 };
 
 }  // namespace kestrelle::forms
