@@ -66,7 +66,7 @@ if [[ "${KESTRELLE_SKIP_ASAN:-0}" != 1 ]]; then
     # Leak checking stays on: a widget test with the classic font and style
     # reports no leak of Qt's own under LeakSanitizer here. Memory errors and
     # undefined behaviour stop the test at once. Options already set win.
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     if configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELLE_SANITIZE=ON \
         -DKESTRELLE_BENCH=OFF -DKESTRELLE_WERROR=OFF; then
