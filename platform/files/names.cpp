@@ -58,4 +58,11 @@ std::string foldCase(std::string_view utf8) {
     return toStd(toQString(utf8).toCaseFolded());
 }
 
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
 }  // namespace kestrelle::names

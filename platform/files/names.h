@@ -21,4 +21,7 @@ std::string lowerCase(std::string_view utf8);
 // The case-folded form used to compare names without regard to case.
 std::string foldCase(std::string_view utf8);
 
+// The text without the blanks (spaces and TABs) around it.
+std::string_view trimmed(std::string_view text);
+
 }  // namespace kestrelle::names

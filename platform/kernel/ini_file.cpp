@@ -8,12 +8,7 @@ namespace {
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
+using names::trimmed;
 
 bool sameName(std::string_view a, std::string_view b) {
     return names::foldCase(trimmed(a)) == names::foldCase(trimmed(b));
