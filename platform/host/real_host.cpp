@@ -214,25 +214,7 @@ void RealHost::setTopmost(QWidget& window, bool topmost) {
     // Through the QWindow, so the same X window changes its state
     // (_NET_WM_STATE_ABOVE) instead of being recreated.
     window.winId();
-    QWindow* handle = window.windowHandle();
-    if (handle) handle->setFlag(Qt::WindowStaysOnTopHint, topmost);
-    // Qt sends the change to the window manager only while it thinks the
-    // window is mapped, which it can get wrong after the window manager has
-    // minimised and restored it; the request is sent here as well.
-    xcb_connection_t* c = xcbConnection();
-    if (!c || !window.isVisible()) return;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window.winId());
-    event.type = atom(c, "_NET_WM_STATE");
-    event.data.data32[0] = topmost ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
-    event.data.data32[1] = atom(c, "_NET_WM_STATE_ABOVE");
-    event.data.data32[2] = 0;
-    event.data.data32[3] = 1;  // from an application
-    xcb_send_event(c, 0, xcbRoot(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    if (QWindow* handle = window.windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, topmost);
 }
 
 void RealHost::decorate(QWidget& window, const WindowDecorations& d) {

@@ -11,64 +11,11 @@
 set -u
 program=$(realpath "${1:?usage: plain_x11_test.sh path/to/kestrelle}")
 
-for tool in Xvfb openbox xdotool xwd xwininfo convert compare identify; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrelle-e2e.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    if [[ -f $work/kestrelle.log ]]; then
-        echo "--- program output"
-        cat "$work/kestrelle.log"
-    fi
-    exit 1
-}
-
-# Polls a command until it succeeds, for up to $1 tenths of a second.
-wait_for() {
-    local tries=$1
-    shift
-    while ((tries-- > 0)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# --- the X server, on a display number nobody holds
-display=
-for n in $(seq $((100 + RANDOM % 300)) 499); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    if wait_for 50 xwininfo -display ":$n" -root; then
-        display=:$n
-        break
-    fi
-    kill "${pids[-1]}" 2>/dev/null
-    unset 'pids[-1]'
-done
-[[ -n $display ]] || fail "no X server could be started"
-export DISPLAY=$display
+source "$(dirname "$0")/x_session.sh"
+require_tools Xvfb openbox xdotool xwd xwininfo convert compare identify
+start_x_session
 screen_w=1024
 screen_h=768
-
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 
 # --- a drive with one picture of our own: four blocks of colour, 40 × 30
 drive=$work/drive

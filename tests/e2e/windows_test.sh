@@ -13,51 +13,9 @@ set -u
 program=$(realpath "${1:?usage: windows_test.sh path/to/kestrelle}")
 samples=$(cd "$(dirname "$0")/../../samples" && pwd)
 
-for tool in Xvfb openbox xdotool xwininfo xprop; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrelle-e2e.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [[ -f $work/kestrelle.log ]] && { echo "--- program output"; cat "$work/kestrelle.log"; }
-    exit 1
-}
-wait_for() {
-    local tries=$1
-    shift
-    while ((tries-- > 0)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-display=
-for n in $(seq $((100 + RANDOM % 300)) 499); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    if wait_for 50 xwininfo -display ":$n" -root; then
-        display=:$n
-        break
-    fi
-    kill "${pids[-1]}" 2>/dev/null
-    unset 'pids[-1]'
-done
-[[ -n $display ]] || fail "no X server could be started"
-export DISPLAY=$display
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+source "$(dirname "$0")/x_session.sh"
+require_tools Xvfb openbox xdotool xwininfo xprop
+start_x_session
 
 mkdir -p "$work/drive/pics" "$work/windows" "$work/runtime"
 chmod 700 "$work/runtime"
@@ -111,17 +69,20 @@ wait_for 30 sh -c "xwininfo -id $viewer | grep -q IsViewable && xwininfo -id $ma
 echo "ok: the two windows minimise as one"
 
 # --- Float and Sink (icons at client 288,192 and 248,192, 41 x 33)
+# The window manager may still be putting the restored window back in place:
+# wait until it stands still.
+settled() {
+    local before after
+    before=$(geometry "$main")
+    sleep 0.3
+    after=$(geometry "$main")
+    [[ $before == "$after" ]]
+}
+wait_for 30 settled || fail "the main window did not settle after being restored"
 read -r mx my mw mh < <(geometry "$main")
 above() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
-# Right after the windows come back the window manager may still swallow a
-# click while it settles them; a user would click again.
-floated=
-for attempt in 1 2 3; do
-    sleep 0.5
-    xdotool mousemove $((mx + 308)) $((my + 208)) click 1
-    if wait_for 10 above; then floated=yes; break; fi
-done
-[[ -n $floated ]] || fail "Float did not keep the main window on top"
+xdotool mousemove $((mx + 308)) $((my + 208)) click 1
+wait_for 20 above || fail "Float did not keep the main window on top"
 xdotool mousemove $((mx + 268)) $((my + 208)) click 1
 wait_for 20 sh -c "! xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" || fail "Sink did not return the main window to the normal order"
 echo "ok: Float and Sink"
