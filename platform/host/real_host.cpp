@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -49,6 +50,26 @@ bool processorHasFpu() {
 }
 
 namespace {
+
+// A message box at least as wide as its caption, so the window manager shows
+// the caption whole in the title bar.
+class CaptionWideMessageBox : public QMessageBox {
+protected:
+    bool event(QEvent* e) override {
+        const bool handled = QMessageBox::event(e);
+        // The box sizes itself to its text whenever its layout is asked for.
+        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) {
+            // The title bar's face is the window manager's: allow for a
+            // bold sans of ordinary size, the window icon and three buttons.
+            QFont title(QStringLiteral("DejaVu Sans"));
+            title.setPointSize(10);
+            title.setBold(true);
+            const int wanted = QFontMetrics(title).horizontalAdvance(windowTitle()) + 130;
+            if (width() < wanted) setFixedSize(wanted, height());
+        }
+        return handled;
+    }
+};
 
 xcb_connection_t* xcbConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -156,7 +177,7 @@ std::filesystem::path RealHost::workingFolder() const {
 }
 
 int RealHost::messageBox(const std::string& text, const std::string& caption, int style) {
-    QMessageBox box;
+    CaptionWideMessageBox box;
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
