@@ -32,17 +32,22 @@ void Form3::Drive1_Change() {
     }
     if (List1.ListCount() > 0) ClearListBox(List1);
     p.LastDrive = Drive1.Drive();
-    std::string caption = ShowAllFiles.Caption();
-    if (!caption.empty() && !p.LastDrive.empty()) {
-        caption.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(p.LastDrive.front())));
-        ShowAllFiles.setCaption(caption);
-    }
+    ShowDriveInCaption();
     if (ShowAllFiles.Value() != 0) {
         const int savedPointer = Screen().MousePointer();
         Screen().setMousePointer(vbHourglass);
         BuildCatalogue();
         Screen().setMousePointer(savedPointer);
     }
+}
+
+void Form3::ShowDriveInCaption() {
+    // "Show all usable images on C": the last letter is the drive's, in capitals.
+    std::string caption = ShowAllFiles.Caption();
+    const std::string drive = Drive1.Drive();
+    if (caption.empty() || drive.empty()) return;
+    caption.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(drive.front())));
+    ShowAllFiles.setCaption(caption);
 }
 
 void Form3::Drive1_GotFocus() { program().LastDrive = Drive1.Drive(); }

@@ -63,6 +63,8 @@ public:
     void Dir1_Click();
     void File1_Click();
     void File1_DblClick();
+    // Puts the selected drive's letter at the end of the caption of ShowAllFiles.
+    void ShowDriveInCaption();
 
     // The wallpaper installation (wallpaper.cpp).
     void Command1_Click();

@@ -51,6 +51,9 @@ void Form3::Form_Load() {
     p.OwnWindowActive = True;
     Timer1.setInterval(10);
     p.LastDrive = Drive1.Drive();
+    // The program may start on another drive than c:; the option names the
+    // drive it would list, as it does after every change of drive.
+    ShowDriveInCaption();
     Screen().setMousePointer(savedPointer);
     p.StartingUp = False;
 }

@@ -39,6 +39,14 @@ protected:
     }
 };
 
+TEST_F(BrowserTest, StartingOnAnotherDriveNamesItInTheCatalogueOption) {
+    host_->workingDir = root_ / "d" / "photos";
+    startProgram();
+    EXPECT_EQ(form3().Dir1.Path(), "d:\\photos");
+    EXPECT_EQ(form3().ShowAllFiles.Caption(), "Show all usable images on D");
+    EXPECT_EQ(program().LastDrive, form3().Drive1.Drive());
+}
+
 TEST_F(BrowserTest, ChoosingTheDriveAlreadyAcceptedChangesNothing) {
     startProgram();
     fillCatalogue();
