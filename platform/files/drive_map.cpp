@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace kestrelle {
 namespace fs = std::filesystem;
@@ -46,19 +50,56 @@ bool within(const fs::path& path, const fs::path& folder) {
 
 std::ptrdiff_t depth(const fs::path& folder) { return std::distance(folder.begin(), folder.end()); }
 
-// The entry of `folder` whose name equals `name` without regard to case;
-// when several do, the first in byte order, so the choice does not depend
-// on the order the folder happens to list them in.
-std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const std::string& name) {
-    const std::string wanted = names::foldCase(name);
-    std::optional<std::string> best;
+// The entries of a folder by their case-folded names, kept while the folder
+// is unchanged (same inode, same modification time), so a name given in
+// another case than it has on disk costs a listing of its folder once, not on
+// every translation. When several names fold alike, the first in byte order
+// stands for them, so the choice does not depend on the order the folder
+// happens to list them in.
+struct FolderIndex {
+    ino_t inode = 0;
+    struct timespec modified {};
+    std::unordered_map<std::string, std::string> byFoldedName;
+};
+
+FolderIndex readFolder(const fs::path& folder, const struct stat& info) {
+    FolderIndex index;
+    index.inode = info.st_ino;
+    index.modified = info.st_mtim;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string candidate = it->path().filename().string();
-        if (names::foldCase(candidate) != wanted) continue;
-        if (!best || candidate < *best) best = std::move(candidate);
+    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        std::string candidate = entry->path().filename().string();
+        auto [slot, added] = index.byFoldedName.try_emplace(names::foldCase(candidate), candidate);
+        if (!added && candidate < slot->second) slot->second = std::move(candidate);
     }
-    return best;
+    return index;
+}
+
+std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const std::string& name) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+    static std::mutex guard;
+    static std::unordered_map<std::string, FolderIndex> indexes;
+    const std::lock_guard<std::mutex> lock(guard);
+    const std::string wanted = names::foldCase(name);
+    auto it = indexes.find(folder.native());
+    const bool unchanged = it != indexes.end() && it->second.inode == info.st_ino &&
+                           it->second.modified.tv_sec == info.st_mtim.tv_sec &&
+                           it->second.modified.tv_nsec == info.st_mtim.tv_nsec;
+    if (unchanged) {
+        // A folder's time stamp moves in coarse steps, so a change made just
+        // after the listing may not show in it: a hit is checked on disk,
+        // and a miss reads the folder again.
+        const auto match = it->second.byFoldedName.find(wanted);
+        struct stat entry {};
+        if (match != it->second.byFoldedName.end() && ::lstat((folder / match->second).c_str(), &entry) == 0)
+            return match->second;
+    }
+    if (indexes.size() >= 256) indexes.clear();  // a bound, not a policy
+    it = indexes.insert_or_assign(folder.native(), readFolder(folder, info)).first;
+    const auto match = it->second.byFoldedName.find(wanted);
+    if (match == it->second.byFoldedName.end()) return std::nullopt;
+    return match->second;
 }
 
 // Where a symbolic link leads, resolved as far as its target exists.

@@ -110,6 +110,20 @@ TEST_F(DriveTree, ToHost) {
     }
 }
 
+TEST_F(DriveTree, CaseInsensitiveLookupSeesTheFolderChange) {
+    // Names looked for in another case are remembered per folder; a change
+    // in the folder (a rename, a new file) must be seen at once.
+    ASSERT_TRUE(map.toHost("c:\\pics\\sky.bmp").ok());
+    std::filesystem::rename(tree / "c/Pics/Sky.BMP", tree / "c/Pics/SKY.bmp");
+    auto renamed = map.toHost("c:\\pics\\sky.bmp");
+    ASSERT_TRUE(renamed.ok());
+    EXPECT_EQ(*renamed, std::filesystem::canonical(tree / "c/Pics") / "SKY.bmp");
+    tree.file("c/Pics/New.Bmp", "new");
+    auto added = map.toHost("c:\\pics\\new.bmp");
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added->filename(), "New.Bmp");
+}
+
 TEST_F(DriveTree, NotReadyDrive) {
     EXPECT_TRUE(map.checkReady('c').ok());
     const Status d = map.checkReady('d');
