@@ -19,7 +19,7 @@ forms::FormDesign design() {
     d.clientTop = 1665;
     d.clientWidth = 5895;
     d.clientHeight = 3180;
-    d.scaleMode = forms::vbTwips;
+    d.scaleMode = forms::kScaleTwips;
     d.backColor = kGrey;
     return d;
 }

@@ -24,7 +24,7 @@ void Form3::Drive1_Change() {
         if (Drive1.Drive() == p.LastDrive) return;
         resume([&] { Dir1.setPath(Drive1.Drive()); });
         if (Err().Number != 0) {
-            MsgBox("Error reading drive " + Drive1.Drive(), vbOKOnly);
+            MsgBox("Error reading drive " + Drive1.Drive(), kOkOnly);
             resume([&] { Drive1.setDrive(p.LastDrive); });
             resume([&] { Dir1.setPath(Drive1.Drive()); });
             return;
@@ -35,7 +35,7 @@ void Form3::Drive1_Change() {
     ShowDriveInCaption();
     if (ShowAllFiles.Value() != 0) {
         const int savedPointer = Screen().MousePointer();
-        Screen().setMousePointer(vbHourglass);
+        Screen().setMousePointer(kPointerHourglass);
         BuildCatalogue();
         Screen().setMousePointer(savedPointer);
     }

@@ -24,7 +24,7 @@ forms::FormDesign design() {
     d.clientTop = 450;
     d.clientWidth = 5070;
     d.clientHeight = 4020;
-    d.scaleMode = forms::vbPixels;
+    d.scaleMode = forms::kScalePixels;
     d.backColor = kGrey;
     d.foreColor = qRgb(128, 128, 128);
     d.icon = artwork::mainWindowIcon();

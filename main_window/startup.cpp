@@ -28,7 +28,7 @@ void Form3::Form_Load() {
     ProgramState& p = program();
     p.StartingUp = True;
     const int savedPointer = Screen().MousePointer();
-    Screen().setMousePointer(vbHourglass);
+    Screen().setMousePointer(kPointerHourglass);
 
     // Windows version: the low word of GetVersion, major in its low byte.
     const std::uint32_t version = GetVersion() & 0xFFFFu;
@@ -36,7 +36,7 @@ void Form3::Form_Load() {
     const int minor = static_cast<int>(version / 256);
     if (!versionSupported(major, minor)) {
         Screen().setMousePointer(savedPointer);
-        MsgBox("This program requires Windows 3.1.", vbOKOnly);
+        MsgBox("This program requires Windows 3.1.", kOkOnly);
         End();
     }
 
@@ -60,9 +60,9 @@ void Form3::Form_Load() {
 
 void Form3::Form_Resize() {
     if (!form2Exists()) return;
-    if (WindowState() == vbMinimized) {
+    if (WindowState() == kStateMinimized) {
         form2().Hide();
-        form2().setWindowState(vbNormal);
+        form2().setWindowState(kStateNormal);
     } else {
         form2().Show();
     }

@@ -21,7 +21,7 @@ using namespace forms;
 
 void Form3::Command1_Click() {
     const int savedPointer = Screen().MousePointer();
-    Screen().setMousePointer(vbHourglass);
+    Screen().setMousePointer(kPointerHourglass);
     const std::string fileName = "RIZOZIRE.BMP";
 
     std::string buffer(145, '\0');
@@ -60,7 +60,7 @@ void Form3::Command1_Click() {
         resume([&] { SavePicture(image, path); });
         if (Err().Number != 0) {
             Screen().setMousePointer(savedPointer);
-            MsgBox("Can't write " + path + ": " + Err().Description, vbOKOnly);
+            MsgBox("Can't write " + path + ": " + Err().Description, kOkOnly);
             return;
         }
     }

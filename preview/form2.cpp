@@ -30,7 +30,7 @@ FormDesign design() {
     d.clientTop = 4875;
     d.clientWidth = 5130;
     d.clientHeight = 2280;
-    d.scaleMode = vbPixels;
+    d.scaleMode = kScalePixels;
     d.backColor = qRgb(192, 192, 192);
     d.icon = artwork::viewerIcon();
     return d;
@@ -68,10 +68,10 @@ void Form2::Form_Load() {
 }
 
 void Form2::Form_Resize() {
-    if (WindowState() == vbMinimized) {
+    if (WindowState() == kStateMinimized) {
         Hide();
-        setWindowState(vbNormal);
-        form3().setWindowState(vbMinimized);
+        setWindowState(kStateNormal);
+        form3().setWindowState(kStateMinimized);
     } else {
         Show();
     }

@@ -50,7 +50,7 @@ void LoadPreviewPicture(const std::string& folder, const std::string& fileName) 
         const std::string path = endsWith(folder, "\\") ? folder + fileName : folder + "\\" + fileName;
         resume([&] { f3.Picture1.setPicture(LoadPicture(path)); });
         program().PreviewIsMetafile = endsWith(fileName, ".wmf") ? True : False;
-        if (Err().Number != 0) MsgBox("Can't load that picture.", vbOKOnly);
+        if (Err().Number != 0) MsgBox("Can't load that picture.", kOkOnly);
     }
 
     pic.setAutoSize(true);
@@ -63,10 +63,10 @@ void RenderDesktopPreview() {
     Form2& f2 = form2();
     PictureBox& pic = f2.DestinationPic;
     const int savedPointer = Screen().MousePointer();
-    Screen().setMousePointer(vbHourglass);
+    Screen().setMousePointer(kPointerHourglass);
 
     pic.setScaleMode(3);
-    f2.setScaleMode(vbPixels);
+    f2.setScaleMode(kScalePixels);
     const int w = roundHalfEven(pic.ScaleWidth());
     const int h = roundHalfEven(pic.ScaleHeight());
     const HDC src = pic.hDC();

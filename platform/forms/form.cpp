@@ -245,9 +245,9 @@ QSize Form::clientSize() const { return window_->size(); }
 int Form::WindowState() const {
     if (pendingState_) return *pendingState_;
     const Qt::WindowStates s = window_->windowState();
-    if (s & Qt::WindowMinimized) return vbMinimized;
-    if (s & Qt::WindowMaximized) return vbMaximized;
-    return vbNormal;
+    if (s & Qt::WindowMinimized) return kStateMinimized;
+    if (s & Qt::WindowMaximized) return kStateMaximized;
+    return kStateNormal;
 }
 
 void Form::setWindowState(int state) {
@@ -263,8 +263,8 @@ void Form::setWindowState(int state) {
 
 void Form::applyWindowState(int state) {
     Qt::WindowStates s = window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
-    if (state == vbMinimized) s |= Qt::WindowMinimized;
-    if (state == vbMaximized) s |= Qt::WindowMaximized;
+    if (state == kStateMinimized) s |= Qt::WindowMinimized;
+    if (state == kStateMaximized) s |= Qt::WindowMaximized;
     window_->setWindowState(s);
 }
 
@@ -282,10 +282,10 @@ void Form::SetFocus() {
 }
 
 double Form::fromPixels(int pixels) const {
-    return scaleMode_ == vbTwips ? pixelsToTwips(pixels) : static_cast<double>(pixels);
+    return scaleMode_ == kScaleTwips ? pixelsToTwips(pixels) : static_cast<double>(pixels);
 }
 int Form::toPixels(double units) const {
-    return scaleMode_ == vbTwips ? twipsToPixels(units) : roundHalfEven(units);
+    return scaleMode_ == kScaleTwips ? twipsToPixels(units) : roundHalfEven(units);
 }
 
 void Form::raiseResize() {

@@ -27,8 +27,8 @@ class Control;
 class Form;
 
 enum class BorderStyle { None = 0, FixedSingle = 1, Sizable = 2, FixedDouble = 3 };
-enum ScaleMode { vbUser = 0, vbTwips = 1, vbPixels = 3 };
-enum WindowStateValue { vbNormal = 0, vbMinimized = 1, vbMaximized = 2 };
+enum ScaleMode { kScaleUser = 0, kScaleTwips = 1, kScalePixels = 3 };
+enum WindowStateValue { kStateNormal = 0, kStateMinimized = 1, kStateMaximized = 2 };
 
 // The top-level widget of a form.
 class FormWindow : public QWidget {
@@ -59,7 +59,7 @@ struct FormDesign {
     bool maxButton = true;
     double clientLeft = 0, clientTop = 0;      // twips, the client area's origin on the screen
     double clientWidth = 0, clientHeight = 0;  // twips
-    ScaleMode scaleMode = vbTwips;
+    ScaleMode scaleMode = kScaleTwips;
     QRgb backColor = qRgb(192, 192, 192);
     QRgb foreColor = qRgb(0, 0, 0);
     QImage icon;
@@ -158,7 +158,7 @@ private:
     bool unloaded_ = false;
     bool unloading_ = false;
     bool shownOnce_ = false;
-    int lastState_ = vbNormal;
+    int lastState_ = kStateNormal;
     // The window state asked for while the window was hidden.
     std::optional<int> pendingState_;
     // The outer geometry the program asked for, in pixels; applied again

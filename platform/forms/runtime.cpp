@@ -116,9 +116,9 @@ void runHandler(const std::function<void()>& handler) {
     } catch (const ProgramEnded&) {
         // The program ended inside the handler: nothing more of it runs.
     } catch (const RuntimeError& e) {
-        if (!endedFlag()) MsgBox(e.what(), vbOKOnly);
+        if (!endedFlag()) MsgBox(e.what(), kOkOnly);
     } catch (const std::exception& e) {
-        if (!endedFlag()) MsgBox(std::string("Unexpected error: ") + e.what(), vbOKOnly);
+        if (!endedFlag()) MsgBox(std::string("Unexpected error: ") + e.what(), kOkOnly);
     }
 }
 
@@ -165,10 +165,10 @@ double ScreenObject::Height() const {
 
 void ScreenObject::setMousePointer(int pointer) {
     if (pointer == pointer_) return;
-    if (pointer_ != vbDefault) QGuiApplication::restoreOverrideCursor();
+    if (pointer_ != kPointerDefault) QGuiApplication::restoreOverrideCursor();
     pointer_ = pointer;
-    if (pointer == vbHourglass) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (pointer != vbDefault) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    if (pointer == kPointerHourglass) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (pointer != kPointerDefault) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
 }
 
 ScreenObject& Screen() {

@@ -48,17 +48,17 @@ void resetProgramEnded();
 void DoEvents();
 
 // Message box styles and answers.
-inline constexpr int vbOKOnly = 0;
-inline constexpr int vbYesNo = 4;
-inline constexpr int vbQuestion = 32;
-inline constexpr int vbOK = 1;
-inline constexpr int vbYes = 6;
-inline constexpr int vbNo = 7;
-int MsgBox(const std::string& text, int style = vbOKOnly, const std::string& caption = {});
+inline constexpr int kOkOnly = 0;
+inline constexpr int kYesNo = 4;
+inline constexpr int kQuestion = 32;
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
+int MsgBox(const std::string& text, int style = kOkOnly, const std::string& caption = {});
 
 // Mouse pointers.
-inline constexpr int vbDefault = 0;
-inline constexpr int vbHourglass = 11;
+inline constexpr int kPointerDefault = 0;
+inline constexpr int kPointerHourglass = 11;
 
 // The screen: its size in twips and the mouse pointer of all the program's windows.
 class ScreenObject {
@@ -69,7 +69,7 @@ public:
     void setMousePointer(int pointer);
 
 private:
-    int pointer_ = vbDefault;
+    int pointer_ = kPointerDefault;
 };
 ScreenObject& Screen();
 

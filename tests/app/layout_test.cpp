@@ -211,7 +211,7 @@ TEST_F(LayoutTest, MainWindow) {
     EXPECT_EQ(f3.BackColor(), kGrey);
     EXPECT_EQ(f3.client().ForeColor(), qRgb(128, 128, 128));
     // The program's code sees pixels on this window.
-    EXPECT_EQ(f3.scaleModeValue(), forms::vbPixels);
+    EXPECT_EQ(f3.scaleModeValue(), forms::kScalePixels);
     EXPECT_EQ(f3.Dir1.Top(), 36);
     EXPECT_EQ(f3.ScaleWidth(), 338);
 
@@ -292,7 +292,7 @@ TEST_F(LayoutTest, AboutWindow) {
     EXPECT_EQ(about.Caption(), "About");
     checkFixedFrameWithoutMenu(about, QSize(393, 212));
     EXPECT_EQ(about.BackColor(), kGrey);
-    EXPECT_EQ(about.scaleModeValue(), forms::vbTwips);
+    EXPECT_EQ(about.scaleModeValue(), forms::kScaleTwips);
     EXPECT_EQ(about.Label1.Left(), 2040);
 
     checkForm(about, kAbout);

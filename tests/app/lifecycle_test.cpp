@@ -161,30 +161,30 @@ TEST_F(LifecycleTest, TheViewerFollowsTheMainWindowsMinimisedState) {
     Form3& f3 = form3();
     Form2& f2 = form2();
 
-    f3.setWindowState(forms::vbMinimized);
+    f3.setWindowState(forms::kStateMinimized);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f3.WindowState(), forms::vbMinimized);
+    EXPECT_EQ(f3.WindowState(), forms::kStateMinimized);
     EXPECT_FALSE(f2.Visible());
-    EXPECT_EQ(f2.WindowState(), forms::vbNormal);
+    EXPECT_EQ(f2.WindowState(), forms::kStateNormal);
 
-    f3.setWindowState(forms::vbNormal);
+    f3.setWindowState(forms::kStateNormal);
     QCoreApplication::processEvents();
     EXPECT_TRUE(f2.Visible());
-    EXPECT_EQ(f2.WindowState(), forms::vbNormal);
+    EXPECT_EQ(f2.WindowState(), forms::kStateNormal);
 
     // Minimising the viewer minimises the main window instead; the viewer
     // comes back normal when the main window is restored.
-    f2.setWindowState(forms::vbMinimized);
+    f2.setWindowState(forms::kStateMinimized);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f3.WindowState(), forms::vbMinimized);
+    EXPECT_EQ(f3.WindowState(), forms::kStateMinimized);
     EXPECT_FALSE(f2.Visible());
-    EXPECT_EQ(f2.WindowState(), forms::vbNormal);
+    EXPECT_EQ(f2.WindowState(), forms::kStateNormal);
 
-    f3.setWindowState(forms::vbNormal);
+    f3.setWindowState(forms::kStateNormal);
     QCoreApplication::processEvents();
     EXPECT_TRUE(f3.Visible());
     EXPECT_TRUE(f2.Visible());
-    EXPECT_EQ(f2.WindowState(), forms::vbNormal);
+    EXPECT_EQ(f2.WindowState(), forms::kStateNormal);
     EXPECT_EQ(host_->ends, 0);
 }
 

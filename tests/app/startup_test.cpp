@@ -183,7 +183,7 @@ TEST_F(StartupTest, RunsItsStepsInOrderUnderTheHourglass) {
         EXPECT_NE(m.what, "tick");
         EXPECT_EQ(m.startingUp, True);
         EXPECT_EQ(m.timerInterval, 0);
-        EXPECT_EQ(m.pointer, forms::vbHourglass);
+        EXPECT_EQ(m.pointer, forms::kPointerHourglass);
         EXPECT_EQ(m.shownPointer, std::optional<Qt::CursorShape>(Qt::WaitCursor));
     }
 

@@ -109,8 +109,8 @@ TEST_P(TileChoiceTest, IsRecordedBeforeTheDesktopIsAsked) {
     ASSERT_EQ(probe_->atWallpaper.size(), 1u);
     EXPECT_EQ(probe_->atWallpaper[0].tile, row.value);
     EXPECT_EQ(probe_->atWallpaper[0].wallpaper, "w:\\RIZOZIRE.BMP");
-    EXPECT_EQ(probe_->atWallpaper[0].pointer, forms::vbHourglass);
-    EXPECT_EQ(forms::Screen().MousePointer(), forms::vbDefault);
+    EXPECT_EQ(probe_->atWallpaper[0].pointer, forms::kPointerHourglass);
+    EXPECT_EQ(forms::Screen().MousePointer(), forms::kPointerDefault);
     EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), row.value);
     EXPECT_EQ(pixelsOf(installed()), pattern(23, 17));
 }
@@ -316,7 +316,7 @@ TEST_F(InstallTest, ADesktopThatRefusesIsReportedAndWinIniKeepsWhatWasWritten) {
     EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
     EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), "w:\\RIZOZIRE.BMP");
     EXPECT_EQ(pixelsOf(installed()), pattern(23, 17));
-    EXPECT_EQ(forms::Screen().MousePointer(), forms::vbDefault);
+    EXPECT_EQ(forms::Screen().MousePointer(), forms::kPointerDefault);
 }
 
 TEST_F(InstallTest, WithNoPictureWhatTheViewerBoxHoldsIsInstalled) {

@@ -47,7 +47,7 @@ protected:
 
     void TearDown() override {
         destroyWindows();
-        forms::Screen().setMousePointer(forms::vbDefault);
+        forms::Screen().setMousePointer(forms::kPointerDefault);
         forms::resetProgramEnded();
         resetProgramState();
         resetDriveMap();
