@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -116,6 +119,44 @@ TEST(Corpus, EveryGoodBmpsuiteFileMatchesItsReference) {
         ++checked;
     }
     EXPECT_GT(checked, 20);  // the page was read
+}
+
+// The reference as a picture box shows it: over the tool's background.
+QImage overBackground(const QImage& reference) {
+    QImage shown(reference.size(), QImage::Format_RGB32);
+    shown.fill(qRgb(0xC0, 0xC0, 0xC0));
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, reference.convertToFormat(QImage::Format_ARGB32));
+    return shown;
+}
+
+TEST(Corpus, TheToolShowsEveryGoodBmpsuiteFileAsItsReference) {
+    QTemporaryDir dir;
+    int checked = 0;
+    for (const auto& [name, references] : bmpsuiteReferences()) {
+        if (name.rfind("g/", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        const QString out = dir.filePath(QString::number(checked++) + ".png");
+        QProcess tool;
+        tool.start(QStringLiteral(KESTRELLE_PICTURE_TOOL),
+                   {QStringLiteral("convert"), QString::fromStdString(bmpsuiteFile(name).string()), out});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        const QImage shown(out);
+        std::string why;
+        bool matched = false;
+        for (const std::string& ref : references) {
+            const QImage reference(QString::fromStdString((kCorpus / "ref/bmpsuite" / ref).string()));
+            // A lossy JPEG reference: within 24 levels; a reference with
+            // partly transparent pixels: one level of blending rounding.
+            const int tolerance = ref.ends_with(".jpg") ? 24 : reference.hasAlphaChannel() ? 1 : 0;
+            const std::string diff = compareImages(shown, overBackground(reference), tolerance);
+            if (diff.empty()) matched = true;
+            else why += ref + ": " + diff + "; ";
+        }
+        EXPECT_TRUE(matched) << why;
+    }
+    EXPECT_GT(checked, 20);
 }
 
 // Questionable files: legal or half-legal. Where bmpsuite gives a reference
