@@ -47,9 +47,10 @@ void registerClassicFaces() {
     }
     const QStringList families = QFontDatabase::families();
     if (families.contains(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive)) f.bitmap = QStringLiteral("MS Sans Serif");
-    // DejaVu Sans first: its bold is a real one, where Tahoma's free bold
-    // is lighter than its regular.
-    for (const char* name : {"DejaVu Sans", "Liberation Sans", "Tahoma"}) {
+    // Tahoma first, the bitmap face's outline kin; its free bold is lighter
+    // than its regular, so it is not registered and bold is struck twice
+    // as in the bitmap face (classic_style.cpp).
+    for (const char* name : {"Tahoma", "DejaVu Sans", "Liberation Sans"}) {
         if (families.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
             f.outline = QString::fromLatin1(name);
             break;
