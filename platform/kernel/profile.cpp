@@ -1,6 +1,6 @@
 #include "platform/kernel/profile.h"
 
-#include "platform/kernel/atomic_file.h"
+#include "platform/common/atomic_file.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/kernel/windows_directory.h"
 

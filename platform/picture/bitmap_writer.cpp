@@ -2,7 +2,7 @@
 // padded to four bytes.
 #include "platform/picture/picture.h"
 
-#include <QSaveFile>
+#include "platform/common/atomic_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,30 +83,20 @@ std::vector<std::uint8_t> encodeBitmap(const QImage& source) {
 Status writeBitmapFile(const QImage& image, const std::filesystem::path& file) {
     if (image.isNull()) return makeError("BMP: no image to write");
     const Layout l = layout(image);
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target on commit(); until then the old file is untouched.
-    QSaveFile out(QString::fromStdString(file.string()));
-    if (!out.open(QIODevice::WriteOnly))
-        return makeError("BMP: cannot create " + file.string() + ": " + out.errorString().toStdString());
     // Rows go out in chunks of about 1 MB rather than as one file-sized buffer.
-    const std::size_t rowsPerChunk = std::max<std::size_t>(1, (1u << 20) / l.stride);
-    std::vector<std::uint8_t> chunk(std::max(kHeaders, rowsPerChunk * l.stride));
-    const auto put = [&](std::size_t n) {
-        return out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<qint64>(n)) == static_cast<qint64>(n);
-    };
-    writeHeaders(l, chunk.data());
-    bool ok = put(kHeaders);
-    for (std::uint32_t y = 0; ok && y < l.height;) {
-        std::size_t n = 0;
-        for (; n < rowsPerChunk && y < l.height; ++n, ++y) writeRow(l, y, chunk.data() + n * l.stride);
-        ok = put(n * l.stride);
-    }
-    if (!ok || !out.flush()) {
-        const std::string why = out.errorString().toStdString();
-        out.cancelWriting();
-        return makeError("BMP: cannot write " + file.string() + ": " + why);
-    }
-    if (!out.commit()) return makeError("BMP: cannot replace " + file.string() + ": " + out.errorString().toStdString());
+    const Status written = replaceFile(file, [&](const FileWriter& write) {
+        const std::size_t rowsPerChunk = std::max<std::size_t>(1, (1u << 20) / l.stride);
+        std::vector<std::uint8_t> chunk(std::max(kHeaders, rowsPerChunk * l.stride));
+        writeHeaders(l, chunk.data());
+        if (!write(chunk.data(), kHeaders)) return false;
+        for (std::uint32_t y = 0; y < l.height;) {
+            std::size_t n = 0;
+            for (; n < rowsPerChunk && y < l.height; ++n, ++y) writeRow(l, y, chunk.data() + n * l.stride);
+            if (!write(chunk.data(), n * l.stride)) return false;
+        }
+        return true;
+    });
+    if (!written.ok()) return makeError("BMP: " + written.error().message);
     return {};
 }
 

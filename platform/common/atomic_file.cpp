@@ -1,4 +1,4 @@
-#include "platform/kernel/atomic_file.h"
+#include "platform/common/atomic_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -75,6 +75,10 @@ void setReplaceFaultForTesting(std::function<bool(ReplaceStep)> newFault) {
 }
 
 Status replaceFile(const std::filesystem::path& target, std::string_view bytes) {
+    return replaceFile(target, [bytes](const FileWriter& write) { return write(bytes.data(), bytes.size()); });
+}
+
+Status replaceFile(const std::filesystem::path& target, const std::function<bool(const FileWriter&)>& produce) {
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
 
@@ -88,11 +92,23 @@ Status replaceFile(const std::filesystem::path& target, std::string_view bytes) 
     if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
     if (::fchmod(temp.fd(), mode) != 0) return systemError("cannot set the mode of", temp.path(), errno);
 
-    if (injected(ReplaceStep::Write)) {
-        (void)writeAll(temp.fd(), bytes.data(), bytes.size() / 2);
-        return systemError("cannot write", temp.path(), ENOSPC);
-    }
-    if (!writeAll(temp.fd(), bytes.data(), bytes.size())) return systemError("cannot write", temp.path(), errno);
+    const bool faultWrite = injected(ReplaceStep::Write);
+    int writeError = 0;
+    const FileWriter write = [&](const void* data, std::size_t size) {
+        if (writeError != 0) return false;
+        if (faultWrite) {
+            // The injected fault: half of the bytes reach the disk, then it is full.
+            (void)writeAll(temp.fd(), static_cast<const char*>(data), size / 2);
+            writeError = ENOSPC;
+            return false;
+        }
+        if (!writeAll(temp.fd(), static_cast<const char*>(data), size)) {
+            writeError = errno != 0 ? errno : EIO;
+            return false;
+        }
+        return true;
+    };
+    if (!produce(write) || writeError != 0) return systemError("cannot write", temp.path(), writeError ? writeError : EIO);
 
     if (injected(ReplaceStep::Sync)) return systemError("cannot flush", temp.path(), EIO);
     if (::fsync(temp.fd()) != 0) return systemError("cannot flush", temp.path(), errno);

@@ -17,6 +17,12 @@ namespace kestrelle {
 // one keeps its mode.
 Status replaceFile(const std::filesystem::path& target, std::string_view bytes);
 
+// Writes the bytes into the temporary file; false when they could not be written.
+using FileWriter = std::function<bool(const void* data, std::size_t size)>;
+// The same, for contents made piece by piece: `produce` hands each piece to
+// the writer and returns false to give up (the target then stays as it was).
+Status replaceFile(const std::filesystem::path& target, const std::function<bool(const FileWriter&)>& produce);
+
 // An exclusive flock on a lock file, held for the object's lifetime.
 class FileLock {
 public:
