@@ -82,11 +82,6 @@ void DirListBox::setListIndex(int index) {
     raiseEvent(Click);
 }
 
-void DirListBox::userSelected(int row) {
-    (void)row;
-    raiseEvent(Click);
-}
-
 QString DirListBox::rowText(int row) const {
     const auto r = static_cast<std::size_t>(row);
     if (r < ancestors_.size()) {

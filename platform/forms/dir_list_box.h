@@ -35,7 +35,6 @@ public:
     int rowIndent(int row) const override;
 
 private:
-    void userSelected(int row) override;
     void open(const std::string& folder);
     std::string path_;
     std::vector<std::string> ancestors_;   // root first, the open folder last (full paths)

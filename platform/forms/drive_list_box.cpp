@@ -26,7 +26,7 @@ DriveListBox::DriveListBox(Form& form, std::string name, const TwipsRect& design
     applyColours();
     connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (quiet_) return;
-        runHandler([&] { choose(index, true); });
+        runHandler([&] { choose(index); });
     });
 }
 
@@ -42,15 +42,14 @@ void DriveListBox::setDrive(const std::string& drive) {
     if (!letter) raise(kErrDeviceUnavailable, drive);
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         if (dos::parseDriveText(texts_[i]) == letter) {
-            choose(static_cast<int>(i), false);
+            choose(static_cast<int>(i));
             return;
         }
     }
     raise(kErrDeviceUnavailable, drive);
 }
 
-void DriveListBox::choose(int index, bool byUser) {
-    (void)byUser;
+void DriveListBox::choose(int index) {
     if (index == current_) return;
     current_ = index;
     if (combo_->currentIndex() != index) {

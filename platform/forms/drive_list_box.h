@@ -29,7 +29,7 @@ public:
     std::function<void()> Change;
 
 private:
-    void choose(int index, bool byUser);
+    void choose(int index);
     QComboBox* combo_;
     std::vector<std::string> texts_;
     int current_ = -1;

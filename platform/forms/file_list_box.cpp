@@ -9,12 +9,6 @@
 
 namespace kestrelle::forms {
 
-void raiseFolderError(const std::string& path, const std::string& why) {
-    const auto letter = dos::driveLetter(path);
-    if (!letter || !driveMap().checkReady(*letter).ok()) raise(kErrDeviceUnavailable, path);
-    raise(kErrPathNotFound, why.empty() ? path : why);
-}
-
 FileListBox::FileListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, std::string pattern)
     : ListControl(form, std::move(name), design, tabIndex), pattern_(std::move(pattern)) {
     auto files = listFiles(startFolder(), pattern_);

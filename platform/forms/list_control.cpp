@@ -41,12 +41,7 @@ ListControl::ListControl(Form& form, std::string name, const TwipsRect& design, 
                 // The Click runs once the view has finished with the
                 // selection, so it may rebuild the list.
                 clickPending_ = true;
-                const int row = current.row();
-                QTimer::singleShot(0, this, [this, row] {
-                    if (!clickPending_) return;
-                    clickPending_ = false;
-                    runHandler([&] { userSelected(row); });
-                });
+                QTimer::singleShot(0, this, [this] { flushPendingClick(); });
             });
     connect(view_, &QListView::doubleClicked, this, [this](const QModelIndex&) {
         flushPendingClick();
@@ -57,13 +52,7 @@ ListControl::ListControl(Form& form, std::string name, const TwipsRect& design, 
 void ListControl::flushPendingClick() {
     if (!clickPending_) return;
     clickPending_ = false;
-    const int row = selectedRow();
-    runHandler([&] { userSelected(row); });
-}
-
-void ListControl::userSelected(int row) {
-    (void)row;
-    raiseEvent(Click);
+    runHandler(Click);
 }
 
 int ListControl::selectedRow() const {
@@ -97,7 +86,5 @@ void ListControl::setBackColor(QRgb color) {
     Control::setBackColor(color);
     view_->viewport()->setAutoFillBackground(true);
 }
-
-void ListControl::setForeColor(QRgb color) { Control::setForeColor(color); }
 
 }  // namespace kestrelle::forms

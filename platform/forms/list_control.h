@@ -55,14 +55,9 @@ protected:
     void selectRowQuietly(int row);
     // The rows changed: the view is rebuilt and the given row selected, quietly.
     void rowsChanged(int selectRow);
-    // A row was selected by the user.
-    virtual void userSelected(int row);
 
 public:
     void setBackColor(QRgb color) override;
-    void setForeColor(QRgb color) override;
-
-protected:
 
 private:
     void flushPendingClick();

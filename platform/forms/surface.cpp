@@ -86,7 +86,7 @@ void Surface::Print(const QString& text) {
         currentY_ += fm.height();
     }
     currentX_ = 0;
-    drawn(!autoRedraw_);
+    drawn();
 }
 
 void Surface::Refresh() { repaintFromRetained(); }
@@ -96,8 +96,7 @@ void Surface::repaintFromRetained() {
     widget_.update();
 }
 
-void Surface::drawn(bool screen) {
-    (void)screen;
+void Surface::drawn() {
     widget_.update();
 }
 

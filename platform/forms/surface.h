@@ -71,7 +71,7 @@ public:
     const QImage& persistentImage() const { return persistent_; }
     const QImage& screenImage() const { return screen_; }
     // Something was drawn into the image of a context: show it.
-    void drawn(bool screen);
+    void drawn();
     // Paints what the surface shows into the owner's client rectangle.
     void paint(QPainter& painter, const QPoint& clientOrigin) const;
 

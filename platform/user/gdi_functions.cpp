@@ -24,7 +24,7 @@ int PatBlt(HDC dc, int x, int y, int width, int height, std::uint32_t rop) {
         return 0;
     }
     gdi::patBlt(*target, x, y, width, height, colour);
-    ctx->surface->drawn(ctx->screen);
+    ctx->surface->drawn();
     return 1;
 }
 
@@ -35,7 +35,7 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int 
     QImage* source = imageOf(s);
     if (!target || !source || rop != SRCCOPY) return 0;
     gdi::bitBlt(*target, x, y, width, height, *source, srcX, srcY);
-    d->surface->drawn(d->screen);
+    d->surface->drawn();
     return 1;
 }
 
@@ -47,7 +47,7 @@ int StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, 
     QImage* source = imageOf(s);
     if (!target || !source || rop != SRCCOPY) return 0;
     gdi::stretchBlt(*target, x, y, width, height, *source, srcX, srcY, srcWidth, srcHeight);
-    d->surface->drawn(d->screen);
+    d->surface->drawn();
     return 1;
 }
 
