@@ -11,7 +11,7 @@
 set -u
 program=$(realpath "${1:?usage: plain_x11_test.sh path/to/kestrelle}")
 
-source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../../scripts/private-x-session.sh"
 require_tools Xvfb openbox xdotool xwd xwininfo convert compare identify
 start_x_session
 screen_w=1024

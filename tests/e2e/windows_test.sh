@@ -13,7 +13,7 @@ set -u
 program=$(realpath "${1:?usage: windows_test.sh path/to/kestrelle}")
 samples=$(cd "$(dirname "$0")/../../samples" && pwd)
 
-source "$(dirname "$0")/x_session.sh"
+source "$(dirname "$0")/../../scripts/private-x-session.sh"
 require_tools Xvfb openbox xdotool xwininfo xprop
 start_x_session
 

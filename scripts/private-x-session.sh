@@ -1,6 +1,7 @@
-# Sourced by the end-to-end tests: a scratch folder, a private X server
-# (Xvfb on a display number nobody holds, -noreset so a root-window picture
-# stays) with openbox, and everything they started ended on exit.
+# Sourced by the end-to-end tests and the start-up benchmark: a scratch
+# folder, a private X server (Xvfb on a display number nobody holds,
+# -noreset so a root-window picture stays) with openbox, and everything they
+# started ended on exit.
 #
 #   require_tools TOOL...   exit 77 (skipped) when one is missing
 #   start_x_session         sets DISPLAY; $work is the scratch folder
