@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
+#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -19,10 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Xlib last: its macros clash with Qt's headers.
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -130,42 +133,39 @@ TEST_F(RealHostOnX, DecorationsNameEveryFramePart) {
     EXPECT_EQ(hints[2], 2u | 8u) << "border and title only";
 }
 
+// Whether a window manager has announced itself on the server's root window.
+bool windowManagerRunning(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int rc = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, 0, AnyPropertyType, &type,
+                                      &format, &items, &after, &data);
+    if (data) XFree(data);
+    return rc == Success && items > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
-    QProcess xvfb, wm;
+    kestrelle::testing::XvfbServer server;
+    QProcess wm;
     const bool tools = !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
                        !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
-    if (tools) {
-        int display = 0;
-        for (int n = 150; n < 200; ++n) {
-            if (!std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
-                !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                display = n;
-                break;
-            }
-        }
-        const QString name = QStringLiteral(":%1").arg(display);
-        xvfb.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                                            QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        xvfb.waitForStarted(3000);
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        QElapsedTimer t;
-        t.start();
-        while (xvfb.state() == QProcess::Running && !std::filesystem::exists(socket) && t.elapsed() < 5000)
-            xvfb.waitForFinished(20);
-        qputenv("DISPLAY", name.toLocal8Bit());
+    if (tools && server.start(24, 800, 600)) {
+        qputenv("DISPLAY", QByteArray::fromStdString(server.name()));
         qputenv("QT_QPA_PLATFORM", "xcb");
         wm.start(QStringLiteral("openbox"), {});
-        g_haveServer = std::filesystem::exists(socket) && wm.waitForStarted(3000);
-        if (!g_haveServer)
-            std::fprintf(stderr, "X server on %s: socket %d, window manager %s\n", qPrintable(name),
-                         int(std::filesystem::exists(socket)), qPrintable(wm.errorString()));
-        wm.waitForFinished(700);  // give it a moment to manage the screen
+        QElapsedTimer t;
+        t.start();
+        while (wm.waitForStarted(3000) && !windowManagerRunning(server.display()) && t.elapsed() < 5000)
+            QThread::msleep(20);
+        g_haveServer = windowManagerRunning(server.display());
+        if (!g_haveServer) std::fprintf(stderr, "openbox did not start on %s\n", server.name().c_str());
     }
     if (!g_haveServer) qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;
@@ -173,13 +173,10 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    // Terminated, not killed, so the server removes its lock and socket.
-    for (QProcess* p : {&wm, &xvfb}) {
-        p->terminate();
-        if (!p->waitForFinished(3000)) {
-            p->kill();
-            p->waitForFinished(3000);
-        }
+    wm.terminate();
+    if (!wm.waitForFinished(3000)) {
+        wm.kill();
+        wm.waitForFinished(3000);
     }
     return result;
 }

@@ -2,6 +2,7 @@
 // the test, the root window's pixels read back from the server.
 
 #include "platform/wallpaper/x11_root_adapter.h"
+#include "tests/support/xvfb_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,74 +29,10 @@
 namespace kestrelle::wallpaper {
 namespace {
 
+using testing::XvfbServer;
+
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-
-// One Xvfb for the whole suite, on a display number nobody holds.
-class XvfbServer {
-public:
-    ~XvfbServer() { stop(); }
-
-    bool start(int depth) {
-        depth_ = depth;
-        const int first = 90 + static_cast<int>(QRandomGenerator::global()->bounded(400));
-        for (int n = first; n < first + 40; ++n) {
-            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
-                continue;
-            }
-            if (tryDisplay(n)) return true;
-        }
-        return false;
-    }
-
-    void stop() {
-        if (display_) {
-            XCloseDisplay(display_);
-            display_ = nullptr;
-        }
-        if (process_) {
-            process_->terminate();
-            if (!process_->waitForFinished(5000)) {
-                process_->kill();
-                process_->waitForFinished(5000);
-            }
-            process_.reset();
-        }
-    }
-
-    const std::string& name() const { return name_; }
-    Display* display() const { return display_; }
-
-private:
-    bool tryDisplay(int n) {
-        name_ = ":" + std::to_string(n);
-        process_ = std::make_unique<QProcess>();
-        process_->setProgram("Xvfb");
-        process_->setArguments({QString::fromStdString(name_), "-screen", "0",
-                                QString("%1x%2x%3").arg(kWidth).arg(kHeight).arg(depth_), "-nolisten", "tcp", "-noreset"});
-        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_->start();
-        if (!process_->waitForStarted(5000)) {
-            process_.reset();
-            return false;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (process_->state() == QProcess::NotRunning) break;  // the number was taken after all
-            display_ = XOpenDisplay(name_.c_str());
-            if (display_) return true;
-            QThread::msleep(50);
-        }
-        stop();
-        return false;
-    }
-
-    int depth_ = 24;
-    std::string name_;
-    std::unique_ptr<QProcess> process_;
-    Display* display_ = nullptr;
-};
 
 // The fixture for a server at the given depth.
 template <int Depth>
@@ -104,7 +41,7 @@ protected:
     static void SetUpTestSuite() {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return;
         server_ = new XvfbServer;
-        if (!server_->start(Depth)) {
+        if (!server_->start(Depth, kWidth, kHeight)) {
             delete server_;
             server_ = nullptr;
             startFailed_ = true;
