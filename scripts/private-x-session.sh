@@ -63,7 +63,9 @@ start_x_session() {
     done
     [[ -n $display ]] || fail "no X server could be started"
     export DISPLAY=$display
-    openbox >"$work/openbox.log" 2>&1 &
+    # openbox runs its --startup command once it is ready to manage windows;
+    # a window mapped before then may stay unmanaged.
+    openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    wait_for 50 test -e "$work/openbox.ready" || fail "openbox did not start"
 }

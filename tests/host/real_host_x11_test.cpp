@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -133,19 +135,6 @@ TEST_F(RealHostOnX, DecorationsNameEveryFramePart) {
     EXPECT_EQ(hints[2], 2u | 8u) << "border and title only";
 }
 
-// Whether a window manager has announced itself on the server's root window.
-bool windowManagerRunning(Display* display) {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", 0);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int rc = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, 0, AnyPropertyType, &type,
-                                      &format, &items, &after, &data);
-    if (data) XFree(data);
-    return rc == Success && items > 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,17 +143,21 @@ int main(int argc, char** argv) {
 
     kestrelle::testing::XvfbServer server;
     QProcess wm;
+    // openbox runs its --startup command once it is ready to manage windows;
+    // a window mapped before then may stay unmanaged.
+    QTemporaryDir scratch;
+    const QString ready = scratch.filePath(QStringLiteral("openbox.ready"));
     const bool tools = !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
                        !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
     if (tools && server.start(24, 800, 600)) {
         qputenv("DISPLAY", QByteArray::fromStdString(server.name()));
         qputenv("QT_QPA_PLATFORM", "xcb");
-        wm.start(QStringLiteral("openbox"), {});
+        wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                             QStringLiteral("touch ") + ready});
         QElapsedTimer t;
         t.start();
-        while (wm.waitForStarted(3000) && !windowManagerRunning(server.display()) && t.elapsed() < 5000)
-            QThread::msleep(20);
-        g_haveServer = windowManagerRunning(server.display());
+        while (wm.waitForStarted(3000) && !QFile::exists(ready) && t.elapsed() < 5000) QThread::msleep(20);
+        g_haveServer = QFile::exists(ready);
         if (!g_haveServer) std::fprintf(stderr, "openbox did not start on %s\n", server.name().c_str());
     }
     if (!g_haveServer) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,7 +2,6 @@
 // the test, the root window's pixels read back from the server.
 
 #include "platform/wallpaper/x11_root_adapter.h"
-#include "tests/support/xvfb_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +24,8 @@
 #undef Status
 #undef Bool
 #undef None
+
+#include "tests/support/xvfb_server.h"
 
 namespace kestrelle::wallpaper {
 namespace {
