@@ -20,6 +20,7 @@
 #include <fstream>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -82,11 +83,17 @@ xcb_window_t xcbRoot(xcb_connection_t* c) {
     return it.rem ? it.data->root : XCB_NONE;
 }
 
+// Atoms live as long as the server, and the active window is asked for on
+// every tick of the activation timer: each name is interned once.
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    static std::unordered_map<std::string, xcb_atom_t> known;
+    if (auto it = known.find(name); it != known.end()) return it->second;
     auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(xcb_intern_atom_reply(c, cookie, nullptr),
                                                                           &std::free);
-    return reply ? reply->atom : XCB_NONE;
+    if (!reply) return XCB_NONE;
+    known.emplace(name, reply->atom);
+    return reply->atom;
 }
 
 // A CARDINAL or WINDOW property of 32-bit items; empty when it is not set.
