@@ -133,12 +133,8 @@ void End() {
 
 bool programEnded() { return endedFlag(); }
 
-void checkEnded() {
-    if (endedFlag()) throw ProgramEnded{};
-}
-
 void raiseEvent(const std::function<void()>& handler) {
-    checkEnded();
+    if (endedFlag()) throw ProgramEnded{};
     if (handler) handler();
 }
 void resetProgramEnded() { endedFlag() = false; }

@@ -39,8 +39,6 @@ struct ProgramEnded {};
 // nothing is saved or asked. Does not return to the caller.
 [[noreturn]] void End();
 bool programEnded();
-// Abandons the running handler when the program has ended meanwhile.
-void checkEnded();
 // For tests: forget an earlier End().
 void resetProgramEnded();
 
