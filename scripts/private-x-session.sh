@@ -1,13 +1,22 @@
-# Sourced by the end-to-end tests and the start-up benchmark: a scratch
-# folder, a private X server (Xvfb on a display number nobody holds,
-# -noreset so a root-window picture stays) with openbox, and everything they
-# started ended on exit.
+# Sourced by the end-to-end tests and the start-up benchmark: a sealed-off
+# session of their own. The caller's desktop stays out of reach (no DISPLAY,
+# WAYLAND_DISPLAY or session bus of the caller's; HOME and the XDG folders are
+# fresh folders under the scratch folder), a private X server (Xvfb on a
+# display number nobody holds, -noreset so a root-window picture stays) with
+# openbox, a private session bus, and everything they started ended on exit.
 #
 #   require_tools TOOL...   exit 77 (skipped) when one is missing
-#   start_x_session         sets DISPLAY; $work is the scratch folder
-#   fail MESSAGE            prints it and the program's output, exits 1
-#   wait_for TENTHS CMD...  polls CMD until it succeeds
+#   start_x_session         sets DISPLAY and DBUS_SESSION_BUS_ADDRESS; $work is
+#                           the scratch folder, $home the private HOME
+#   fail MESSAGE            prints it, keeps a screenshot and the program's
+#                           output (see keep_evidence), exits 1
+#   wait_for TENTHS CMD...  polls CMD until it succeeds, for TENTHS tenths of
+#                           a second at the most
 #   pids+=($!)              a process to end on exit
+#
+# KESTRELLE_TEST_ARTIFACTS (set by the build for every test) names the folder
+# where a failing test leaves its evidence; KESTRELLE_TEST_NAME (default: the
+# script's name) the subfolder.
 
 require_tools() {
     local tool
@@ -29,8 +38,40 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The caller's session, sealed off.
+unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET DBUS_SESSION_BUS_ADDRESS XAUTHORITY SESSION_MANAGER \
+    XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION SWAYSOCK I3SOCK \
+    HYPRLAND_INSTANCE_SIGNATURE KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID AT_SPI_BUS_ADDRESS
+home=$work/home
+mkdir -p "$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache" "$home/runtime"
+chmod 700 "$home/runtime"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_STATE_HOME=$home/.local/state XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime
+
+evidence_dir() {
+    local base=${KESTRELLE_TEST_ARTIFACTS:-${TMPDIR:-/tmp}/kestrelle-test-artifacts}
+    echo "$base/${KESTRELLE_TEST_NAME:-$(basename "$0" .sh)}"
+}
+
+# Keeps a screenshot of the screen and the program's output for a failure
+# report, and prints where they are.
+keep_evidence() {
+    local dir
+    dir=$(evidence_dir)
+    mkdir -p "$dir" || return 0
+    if [[ -n ${DISPLAY:-} ]] && command -v xwd >/dev/null && command -v convert >/dev/null; then
+        if xwd -root -silent -display "$DISPLAY" 2>/dev/null | convert xwd:- "$dir/screen.png" 2>/dev/null; then
+            echo "screenshot of the failure: $dir/screen.png"
+        fi
+    fi
+    if [[ -f $work/kestrelle.log ]]; then
+        cp "$work/kestrelle.log" "$dir/kestrelle.log" && echo "the program's output: $dir/kestrelle.log"
+    fi
+}
+
 fail() {
     echo "FAIL: $*"
+    keep_evidence
     if [[ -f $work/kestrelle.log ]]; then
         echo "--- program output"
         cat "$work/kestrelle.log"
@@ -48,13 +89,26 @@ wait_for() {
     return 1
 }
 
+# A session bus of the test's own: Qt's X11 platform talks to one, and with
+# none libdbus tries to start one through the X server.
+start_session_bus() {
+    command -v dbus-daemon >/dev/null 2>&1 || return 0
+    local address
+    dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/bus.address" 2>"$work/bus.log" &
+    pids+=($!)
+    wait_for 100 test -s "$work/bus.address" || fail "the private session bus did not start"
+    address=$(head -n 1 "$work/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
 start_x_session() {
     local n display=
+    start_session_bus
     for n in $(seq $((100 + RANDOM % 300)) 499); do
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
         Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         pids+=($!)
-        if wait_for 50 xwininfo -display ":$n" -root; then
+        if wait_for 100 xwininfo -display ":$n" -root; then
             display=:$n
             break
         fi
@@ -67,5 +121,5 @@ start_x_session() {
     # a window mapped before then may stay unmanaged.
     openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for 50 test -e "$work/openbox.ready" || fail "openbox did not start"
+    wait_for 100 test -e "$work/openbox.ready" || fail "openbox did not start"
 }

@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failure_screenshots.h"
+#include "tests/support/private_session_bus.h"
+#include "tests/support/sealed_session.h"
+
 // Xlib last: its macros clash with Qt's headers.
 #include "tests/support/xvfb_server.h"
 
@@ -138,9 +142,12 @@ TEST_F(RealHostOnX, DecorationsNameEveryFramePart) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const kestrelle::testing::SealedSession session;
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
+    kestrelle::testing::PrivateSessionBus bus;
+    if (!bus.start()) std::fprintf(stderr, "no private session bus: dbus-daemon is missing or would not start\n");
     kestrelle::testing::XvfbServer server;
     QProcess wm;
     // openbox runs its --startup command once it is ready to manage windows;
@@ -159,6 +166,7 @@ int main(int argc, char** argv) {
         while (wm.waitForStarted(3000) && !QFile::exists(ready) && t.elapsed() < 5000) QThread::msleep(20);
         g_haveServer = QFile::exists(ready);
         if (!g_haveServer) std::fprintf(stderr, "openbox did not start on %s\n", server.name().c_str());
+        if (g_haveServer) kestrelle::testing::FailureScreenshots::install(server.name());
     }
     if (!g_haveServer) qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;
