@@ -12,6 +12,7 @@ std::string errorText(int number) {
     case kErrPathNotFound: return "Path not found";
     case kErrInvalidPropertyValue: return "Invalid property value";
     case kErrInvalidPicture: return "Invalid picture";
+    case kErrCantOpenClipboard: return "Can't open Clipboard";
     default: return "Application-defined or object-defined error";
     }
 }

@@ -19,6 +19,7 @@ enum ErrorNumber : int {
     kErrPathNotFound = 76,
     kErrInvalidPropertyValue = 380,
     kErrInvalidPicture = 481,
+    kErrCantOpenClipboard = 521,
 };
 
 class RuntimeError : public std::runtime_error {

@@ -2,6 +2,7 @@
 
 #include "platform/forms/classic_style.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/message_style.h"
 #include "platform/forms/twips.h"
 #include "platform/host/host.h"
 
@@ -145,7 +146,20 @@ void DoEvents() {
 }
 
 int MsgBox(const std::string& text, int style, const std::string& caption) {
-    const int answer = host().messageBox(text, caption.empty() ? applicationTitle() : caption, style);
+    MessageBoxRequest request = decodeMessageStyle(style);
+    // Classic text breaks lines with carriage returns (CR, CR LF, or two CRs
+    // for a paragraph); the host takes '\n'.
+    request.text.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            request.text += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            request.text += text[i];
+        }
+    }
+    request.caption = caption.empty() ? applicationTitle() : caption;
+    const int answer = classicAnswer(host().messageBox(request));
     // The end of the program can be asked for while the box is open.
     if (endedFlag()) throw ProgramEnded{};
     return answer;

@@ -45,7 +45,8 @@ void resetProgramEnded();
 // Lets the pending events run once.
 void DoEvents();
 
-// Message box styles and answers.
+// Message box styles and answers (message_style.h says what each bit means).
+// The text breaks lines with carriage returns, as classic text does.
 inline constexpr int kOkOnly = 0;
 inline constexpr int kYesNo = 4;
 inline constexpr int kQuestion = 32;

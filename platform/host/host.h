@@ -28,6 +28,21 @@ struct WallpaperRequest {
     QRgb color = 0;              // the desktop colour around a centred picture
 };
 
+// A message box as the user meets it: the icon beside the text and the row
+// of buttons, by name. The classic style numbers are the run time's business
+// (MsgBox decodes them).
+enum class MessageIcon { None, Critical, Question, Exclamation, Information };
+enum class MessageButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MessageAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+
+struct MessageBoxRequest {
+    std::string text;     // line breaks as '\n'; a blank line between paragraphs
+    std::string caption;  // the title bar
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    int defaultButton = 0;  // position in the row, 0 for the first
+};
+
 // The parts of a top-level window's frame that the window manager draws.
 struct WindowDecorations {
     bool systemMenu = true;
@@ -52,14 +67,18 @@ public:
     virtual std::filesystem::path workingFolder() const = 0;
 
     // --- the user ---
-    // A message box; style is the classic style number (0 OK, 36 question with
-    // Yes/No). Returns the classic button number (1 OK, 6 Yes, 7 No).
-    virtual int messageBox(const std::string& text, const std::string& caption, int style) = 0;
+    // A modal message box; returns the button chosen. Closed without a
+    // button, it answers Cancel where there is one, else its only button.
+    virtual MessageAnswer messageBox(const MessageBoxRequest& request) = 0;
+    // Where a program of that name is installed (searched on PATH), or
+    // nullopt when it is not.
+    virtual std::optional<std::filesystem::path> findProgram(const std::string& name) const = 0;
     // Starts a program (argument list, no shell) without waiting for it.
     virtual Status launch(const std::string& program, const std::vector<std::string>& arguments) = 0;
-    // The clipboard: empty it, put a bitmap on it.
-    virtual void clearClipboard() = 0;
-    virtual void putClipboardImage(const QImage& image) = 0;
+    // The desktop's clipboard: empty it; put a picture on it for every other
+    // program to paste. An error when the clipboard cannot be taken.
+    virtual Status clearClipboard() = 0;
+    virtual Status putClipboardImage(const QImage& image) = 0;
 
     // --- the desktop ---
     // Makes the picture the wallpaper of the user's real desktop.

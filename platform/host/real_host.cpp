@@ -7,8 +7,10 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 
@@ -183,39 +185,62 @@ std::filesystem::path RealHost::workingFolder() const {
     return ec ? std::filesystem::path("/") : here;
 }
 
-int RealHost::messageBox(const std::string& text, const std::string& caption, int style) {
+MessageAnswer RealHost::messageBox(const MessageBoxRequest& request) {
     CaptionWideMessageBox box;
-    QString shown = QString::fromStdString(text);
+    QString shown = QString::fromStdString(request.text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
-    box.setWindowTitle(QString::fromStdString(caption));
-    switch (style & 0x70) {
-    case 16: box.setIcon(QMessageBox::Critical); break;
-    case 32: box.setIcon(QMessageBox::Question); break;
-    case 48: box.setIcon(QMessageBox::Warning); break;
-    case 64: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    box.setWindowTitle(QString::fromStdString(request.caption));
+    switch (request.icon) {
+    case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
-    struct Choice { QMessageBox::StandardButton button; int answer; };
+    struct Choice { QMessageBox::StandardButton button; MessageAnswer answer; };
     std::vector<Choice> choices;
-    switch (style & 0x7) {
-    case 1: choices = {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}}; break;
-    case 2: choices = {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}}; break;
-    case 3: choices = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}}; break;
-    case 4: choices = {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}}; break;
-    case 5: choices = {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}}; break;
-    default: choices = {{QMessageBox::Ok, 1}}; break;
+    switch (request.buttons) {
+    case MessageButtons::Ok: choices = {{QMessageBox::Ok, MessageAnswer::Ok}}; break;
+    case MessageButtons::OkCancel:
+        choices = {{QMessageBox::Ok, MessageAnswer::Ok}, {QMessageBox::Cancel, MessageAnswer::Cancel}};
+        break;
+    case MessageButtons::AbortRetryIgnore:
+        choices = {{QMessageBox::Abort, MessageAnswer::Abort}, {QMessageBox::Retry, MessageAnswer::Retry},
+                   {QMessageBox::Ignore, MessageAnswer::Ignore}};
+        break;
+    case MessageButtons::YesNoCancel:
+        choices = {{QMessageBox::Yes, MessageAnswer::Yes}, {QMessageBox::No, MessageAnswer::No},
+                   {QMessageBox::Cancel, MessageAnswer::Cancel}};
+        break;
+    case MessageButtons::YesNo:
+        choices = {{QMessageBox::Yes, MessageAnswer::Yes}, {QMessageBox::No, MessageAnswer::No}};
+        break;
+    case MessageButtons::RetryCancel:
+        choices = {{QMessageBox::Retry, MessageAnswer::Retry}, {QMessageBox::Cancel, MessageAnswer::Cancel}};
+        break;
     }
     QMessageBox::StandardButtons buttons;
     for (const auto& ch : choices) buttons |= ch.button;
     box.setStandardButtons(buttons);
+    const auto first = static_cast<std::size_t>(std::clamp<int>(request.defaultButton, 0, int(choices.size()) - 1));
+    box.setDefaultButton(choices[first].button);
     const int clicked = box.exec();
     for (const auto& ch : choices) {
         if (clicked == ch.button) return ch.answer;
     }
     // Closed without a button: the cancelling answer, or the only one.
-    return choices.size() == 1 ? choices[0].answer : (style & 0x7) == 4 ? 7 : 2;
+    for (const auto& ch : choices) {
+        if (ch.answer == MessageAnswer::Cancel) return ch.answer;
+    }
+    return choices.size() == 1 ? choices[0].answer : MessageAnswer::No;
+}
+
+std::optional<std::filesystem::path> RealHost::findProgram(const std::string& name) const {
+    const QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
+    if (found.isEmpty()) return std::nullopt;
+    return std::filesystem::path(found.toStdString());
 }
 
 Status RealHost::launch(const std::string& program, const std::vector<std::string>& arguments) {
@@ -229,9 +254,52 @@ Status RealHost::launch(const std::string& program, const std::vector<std::strin
     return {};
 }
 
-void RealHost::clearClipboard() { QGuiApplication::clipboard()->clear(); }
+namespace {
+// Whether an X window was made by this connection: the server gives each
+// client its own range of resource ids.
+bool ownedByUs(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return window != XCB_NONE && (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
 
-void RealHost::putClipboardImage(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
+xcb_window_t clipboardOwner(xcb_connection_t* c) {
+    auto cookie = xcb_get_selection_owner(c, atom(c, "CLIPBOARD"));
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(c, cookie, nullptr), &std::free);
+    return reply ? reply->owner : XCB_NONE;
+}
+}  // namespace
+
+Status RealHost::clearClipboard() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return makeError("there is no clipboard");
+    clipboard->clear();
+    // On X the clipboard is whoever owns the CLIPBOARD selection; Qt gives
+    // it up with the time of the last event it saw, which the server refuses
+    // when another program took the selection later.
+    if (xcb_connection_t* c = xcbConnection()) {
+        if (clipboardOwner(c) != XCB_NONE) return makeError("another program holds the clipboard");
+        return {};
+    }
+    const QMimeData* left = clipboard->mimeData();
+    if (left && !left->formats().isEmpty()) return makeError("the clipboard could not be emptied");
+    return {};
+}
+
+Status RealHost::putClipboardImage(const QImage& image) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return makeError("there is no clipboard");
+    if (image.isNull()) return makeError("there is no picture to put on the clipboard");
+    clipboard->setImage(image);
+    if (xcb_connection_t* c = xcbConnection()) {
+        // Qt believes it owns the selection even when the server refused.
+        if (!ownedByUs(c, clipboardOwner(c))) return makeError("the clipboard could not be taken from another program");
+        return {};
+    }
+    const QMimeData* held = clipboard->mimeData();
+    if (!held || !held->hasImage()) return makeError("the clipboard did not take the picture");
+    return {};
+}
 
 Status RealHost::setDesktopWallpaper(const WallpaperRequest& request) {
     if (!wallpaper_) return {};

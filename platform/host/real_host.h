@@ -21,10 +21,11 @@ public:
     bool hasFloatingPointUnit() const override;
     std::vector<std::filesystem::path> mountedVolumes() const override;
     std::filesystem::path workingFolder() const override;
-    int messageBox(const std::string& text, const std::string& caption, int style) override;
+    MessageAnswer messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::filesystem::path> findProgram(const std::string& name) const override;
     Status launch(const std::string& program, const std::vector<std::string>& arguments) override;
-    void clearClipboard() override;
-    void putClipboardImage(const QImage& image) override;
+    Status clearClipboard() override;
+    Status putClipboardImage(const QImage& image) override;
     Status setDesktopWallpaper(const WallpaperRequest& request) override;
     void setTopmost(QWidget& window, bool topmost) override;
     void decorate(QWidget& window, const WindowDecorations& decorations) override;

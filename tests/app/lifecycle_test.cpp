@@ -199,7 +199,8 @@ TEST_F(LifecycleTest, AnUntrappedErrorIsShownAndTheHandlerAbandoned) {
     ASSERT_EQ(host_->messageBoxes.size(), 1u);
     EXPECT_EQ(host_->messageBoxes[0].caption, "Kestrelle Changer 4.0");
     EXPECT_NE(host_->messageBoxes[0].text.find("Path not found"), std::string::npos) << host_->messageBoxes[0].text;
-    EXPECT_EQ(host_->messageBoxes[0].style, 0);
+    EXPECT_EQ(host_->messageBoxes[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(host_->messageBoxes[0].icon, MessageIcon::None);
     EXPECT_EQ(std::vector<std::string>{"before"}, steps);
 
     // The program goes on: the next event runs as usual.

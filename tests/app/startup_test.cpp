@@ -229,7 +229,7 @@ TEST_F(StartupTest, RefusedVersionRestoresThePointerShowsItsMessageAndEnds) {
     host_->settings["KESTRELLE_WINVER"] = "3.0";
     forms::Screen().setMousePointer(kArrowPointer);
     bool asked = false;
-    host_->onMessageBox = [&](const std::string&, const std::string&, int) {
+    host_->onMessageBox = [&](const MessageBoxRequest&) {
         asked = true;
         EXPECT_EQ(forms::Screen().MousePointer(), kArrowPointer) << "pointer not restored before the message";
         EXPECT_FALSE(form3().Visible());
@@ -243,7 +243,8 @@ TEST_F(StartupTest, RefusedVersionRestoresThePointerShowsItsMessageAndEnds) {
     ASSERT_EQ(host_->messageBoxes.size(), 1u);
     EXPECT_EQ(host_->messageBoxes[0].text, "This program requires Windows 3.1.");
     EXPECT_EQ(host_->messageBoxes[0].caption, "Kestrelle Changer 4.0");
-    EXPECT_EQ(host_->messageBoxes[0].style, 0);
+    EXPECT_EQ(host_->messageBoxes[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(host_->messageBoxes[0].icon, MessageIcon::None);
     EXPECT_EQ(host_->ends, 1);
     EXPECT_TRUE(forms::programEnded());
     EXPECT_EQ((std::vector<std::string>{"messageBox This program requires Windows 3.1.", "endProgram"}), host_->trace);

@@ -2,7 +2,8 @@
 // Xvfb and openbox started by this program before Qt connects to them.
 // Window stacking shows in the window manager's state, the active window is
 // read from the X server, and the frame a window will get is known before it
-// is mapped. Skips when Xvfb or openbox is missing.
+// is mapped; the clipboard is the one other programs paste from. Skips when
+// Xvfb or openbox is missing.
 
 #include "platform/host/real_host.h"
 
@@ -137,6 +138,103 @@ TEST_F(RealHostOnX, DecorationsNameEveryFramePart) {
     EXPECT_EQ(hints[0], 3u) << "functions and decorations both given";
     EXPECT_EQ(hints[1], 4u) << "move only";
     EXPECT_EQ(hints[2], 2u | 8u) << "border and title only";
+}
+
+// Runs a program to its end while Qt goes on serving the clipboard (the
+// other program asks us for the data while it runs); its standard output.
+struct ProgramRun {
+    int exitCode = -1;
+    QByteArray out;
+};
+ProgramRun runBeside(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    ProgramRun run;
+    if (!p.waitForStarted(3000)) return run;
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() != QProcess::NotRunning && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        p.waitForFinished(5);
+    }
+    run.out = p.readAllStandardOutput();
+    run.exitCode = p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(3000);
+    }
+    return run;
+}
+
+ProgramRun readClipboard(const char* type) {
+    return runBeside(QStringLiteral("xclip"),
+                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                      QString::fromLatin1(type), QStringLiteral("-o")});
+}
+
+// Gives Qt a fresh server time, as a user's click would: the clipboard is
+// taken and given up with the time of the last event Qt saw.
+void freshServerTime(QWidget& window) {
+    window.setWindowTitle(window.windowTitle() + QLatin1Char('.'));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QImage oddPicture() {
+    QImage image(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) % 256));
+    return image;
+}
+
+TEST_F(RealHostOnX, AnotherProgramPastesThePicturesPixels) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "xclip is not installed";
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    freshServerTime(window);
+    ASSERT_TRUE(host.clearClipboard().ok());
+    const kestrelle::Status put = host.putClipboardImage(oddPicture());
+    ASSERT_TRUE(put.ok()) << put.error().message;
+    for (const char* type : {"image/png", "image/bmp"}) {
+        const ProgramRun run = readClipboard(type);
+        ASSERT_EQ(run.exitCode, 0) << type;
+        const QImage pasted = QImage::fromData(run.out).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(pasted, oddPicture()) << type << ": not the same pixels";
+    }
+}
+
+TEST_F(RealHostOnX, EmptyingTheClipboardEmptiesItForEveryProgram) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) GTEST_SKIP() << "xclip is not installed";
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+
+    // Ours first, then another program's: both go.
+    freshServerTime(window);
+    ASSERT_TRUE(host.putClipboardImage(oddPicture()).ok());
+    freshServerTime(window);
+    kestrelle::Status cleared = host.clearClipboard();
+    EXPECT_TRUE(cleared.ok()) << cleared.error().message;
+    EXPECT_NE(readClipboard("TARGETS").exitCode, 0) << "our picture is still on the clipboard";
+
+    QProcess other;
+    other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-quiet"), QStringLiteral("-i")});
+    ASSERT_TRUE(other.waitForStarted(3000));
+    other.write("another program's text");
+    other.closeWriteChannel();
+    ASSERT_TRUE(waitFor([] { return readClipboard("UTF8_STRING").out == "another program's text"; }));
+    freshServerTime(window);
+    cleared = host.clearClipboard();
+    EXPECT_TRUE(cleared.ok()) << cleared.error().message;
+    EXPECT_NE(readClipboard("UTF8_STRING").exitCode, 0) << "the other program's text is still on the clipboard";
+    // It was told: it serves the clipboard until it loses it.
+    EXPECT_TRUE(waitFor([&] { return other.state() == QProcess::NotRunning; }))
+        << "the other program never lost the clipboard";
+    if (other.state() != QProcess::NotRunning) {
+        other.kill();
+        other.waitForFinished(3000);
+    }
 }
 
 }  // namespace

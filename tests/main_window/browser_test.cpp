@@ -72,7 +72,7 @@ TEST_F(BrowserTest, ADriveThatIsNotReadyIsRefusedAndTheListsStepBack) {
     const auto filesBefore = fileList();
     const std::string eText = form3().Drive1.List(driveIndex('e'));
     std::string driveDuringMessage;
-    host_->onMessageBox = [&](const std::string&, const std::string&, int) {
+    host_->onMessageBox = [&](const MessageBoxRequest&) {
         driveDuringMessage = form3().Drive1.Drive();
     };
 
@@ -81,7 +81,8 @@ TEST_F(BrowserTest, ADriveThatIsNotReadyIsRefusedAndTheListsStepBack) {
     ASSERT_EQ(host_->messageBoxes.size(), 1u);
     EXPECT_EQ(host_->messageBoxes[0].text, "Error reading drive " + eText);
     EXPECT_EQ(host_->messageBoxes[0].caption, kApplicationTitle);
-    EXPECT_EQ(host_->messageBoxes[0].style, 0);
+    EXPECT_EQ(host_->messageBoxes[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(host_->messageBoxes[0].icon, MessageIcon::None);
     // The message names the refused drive while the list still shows it.
     EXPECT_EQ(driveDuringMessage, eText);
     EXPECT_EQ(form3().Drive1.Drive(), cText);

@@ -280,7 +280,8 @@ TEST_P(UnwritableTest, IsReportedAndChangesNothing) {
     EXPECT_EQ(box.text.substr(0, lead.size()), lead) << box.text;
     EXPECT_GT(box.text.size(), lead.size()) << "no reason given";
     EXPECT_EQ(box.caption, kApplicationTitle);
-    EXPECT_EQ(box.style, 0);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    EXPECT_EQ(box.icon, MessageIcon::None);
     EXPECT_TRUE(host_->wallpapers.empty());
     EXPECT_EQ(forms::Screen().MousePointer(), 2);
     if (row.folderInTheWay) {

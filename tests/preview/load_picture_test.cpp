@@ -76,7 +76,8 @@ TEST_P(FailureTest, ReportsAndKeepsThePreviousPictureAtItsNaturalSize) {
     ASSERT_EQ(host_->messageBoxes.size(), 1u);
     EXPECT_EQ(host_->messageBoxes[0].text, "Can't load that picture.");
     EXPECT_EQ(host_->messageBoxes[0].caption, "Kestrelle Changer 4.0");
-    EXPECT_EQ(host_->messageBoxes[0].style, 0);
+    EXPECT_EQ(host_->messageBoxes[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(host_->messageBoxes[0].icon, MessageIcon::None);
     EXPECT_EQ(firstDifference(natural(), picture), "");
     EXPECT_EQ(boxGeometry().size(), QSize(42, 32));
     EXPECT_EQ(firstDifference(shownInBox(), picture), "");

@@ -23,18 +23,21 @@ public:
     std::vector<std::filesystem::path> volumes;
     std::filesystem::path workingDir = "/";
 
-    // Answers given to message boxes, in order; when empty, 1 (OK) for style
-    // 0 and 7 (No) for the Yes/No styles.
-    std::deque<int> answers;
-    // Called with each message box (text, caption, style), e.g. to look at
-    // the program's state while the box would be open.
-    std::function<void(const std::string&, const std::string&, int)> onMessageBox;
+    // Answers given to message boxes, in order; when empty, OK for a box
+    // with an OK button alone and No for the others.
+    std::deque<MessageAnswer> answers;
+    // Called with each message box, e.g. to look at the program's state
+    // while the box would be open.
+    std::function<void(const MessageBoxRequest&)> onMessageBox;
 
+    // Programs installed, by name, and where.
+    std::map<std::string, std::filesystem::path> programs;
     Status launchResult;
+    Status clipboardResult;
     Status wallpaperResult;
     QWidget* active = nullptr;
 
-    struct MessageBoxCall { std::string text, caption; int style; };
+    using MessageBoxCall = MessageBoxRequest;
     struct LaunchCall { std::string program; std::vector<std::string> arguments; };
     std::vector<MessageBoxCall> messageBoxes;
     std::vector<LaunchCall> launches;
@@ -53,16 +56,21 @@ public:
     std::vector<std::filesystem::path> mountedVolumes() const override { return volumes; }
     std::filesystem::path workingFolder() const override { return workingDir; }
 
-    int messageBox(const std::string& text, const std::string& caption, int style) override {
-        messageBoxes.push_back({text, caption, style});
-        trace.push_back("messageBox " + text);
-        if (onMessageBox) onMessageBox(text, caption, style);
+    MessageAnswer messageBox(const MessageBoxRequest& request) override {
+        messageBoxes.push_back(request);
+        trace.push_back("messageBox " + request.text);
+        if (onMessageBox) onMessageBox(request);
         if (!answers.empty()) {
-            int a = answers.front();
+            const MessageAnswer a = answers.front();
             answers.pop_front();
             return a;
         }
-        return style == 0 ? 1 : 7;
+        return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    }
+    std::optional<std::filesystem::path> findProgram(const std::string& name) const override {
+        auto it = programs.find(name);
+        if (it == programs.end()) return std::nullopt;
+        return it->second;
     }
     Status launch(const std::string& program, const std::vector<std::string>& arguments) override {
         launches.push_back({program, arguments});
@@ -71,14 +79,18 @@ public:
         trace.push_back(line);
         return launchResult;
     }
-    void clearClipboard() override {
+    Status clearClipboard() override {
+        trace.push_back("clearClipboard");
+        if (!clipboardResult) return clipboardResult;
         clipboardCleared = true;
         clipboardImages.clear();
-        trace.push_back("clearClipboard");
+        return {};
     }
-    void putClipboardImage(const QImage& image) override {
-        clipboardImages.push_back(image);
+    Status putClipboardImage(const QImage& image) override {
         trace.push_back("putClipboardImage");
+        if (!clipboardResult) return clipboardResult;
+        clipboardImages.push_back(image);
+        return {};
     }
     Status setDesktopWallpaper(const WallpaperRequest& request) override {
         wallpapers.push_back(request);
