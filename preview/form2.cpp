@@ -4,7 +4,7 @@
 #include "main_window/form3.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
-#include "platform/user/gdi_functions.h"
+#include "platform/gdi/gdi_functions.h"
 #include "preview/handoff.h"
 #include "preview/preview.h"
 

@@ -7,7 +7,7 @@
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 #include "platform/kernel/profile.h"
-#include "platform/user/gdi_functions.h"
+#include "platform/gdi/gdi_functions.h"
 #include "preview/form2.h"
 
 #include <algorithm>

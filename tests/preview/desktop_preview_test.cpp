@@ -3,7 +3,7 @@
 // the frame that the Resizable option adds and removes.
 
 #include "platform/forms/surface.h"
-#include "platform/user/gdi_functions.h"
+#include "platform/gdi/gdi_functions.h"
 #include "tests/preview/preview_fixture.h"
 
 #include <QPainter>

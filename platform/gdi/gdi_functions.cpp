@@ -1,4 +1,4 @@
-#include "platform/user/gdi_functions.h"
+#include "platform/gdi/gdi_functions.h"
 
 #include "platform/forms/surface.h"
 #include "platform/gdi/blit.h"
