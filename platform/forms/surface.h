@@ -61,8 +61,6 @@ public:
     void Cls();
     // Prints a line of text at the print position in the text colour.
     void Print(const QString& text);
-    double CurrentX() const { return currentX_; }
-    double CurrentY() const { return currentY_; }
     // Presents the retained image (output drawn on the screen alone is lost).
     void Refresh();
 
