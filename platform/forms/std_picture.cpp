@@ -9,21 +9,49 @@
 #include <system_error>
 
 namespace kestrelle::forms {
+namespace {
+
+bool everyPixelOpaque(const QImage& image) {
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        quint32 all = 0xFFFFFFFFu;
+        for (int x = 0; x < width; ++x) all &= row[x];
+        if ((all >> 24) != 0xFFu) return false;
+    }
+    return true;
+}
+
+// An ARGB32 image whose pixels are all opaque, seen as RGB32 over the same
+// pixels: surfaces can then take it as their background without drawing it
+// over their colour. The view is read-only, so the first drawing into it
+// makes a copy and the picture stays as it was. Any other image as it is.
+QImage opaqueView(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32 || !everyPixelOpaque(image)) return image;
+    auto* pixels = new QImage(image);
+    return QImage(
+        pixels->constBits(), pixels->width(), pixels->height(), pixels->bytesPerLine(), QImage::Format_RGB32,
+        [](void* info) { delete static_cast<QImage*>(info); }, pixels);
+}
+
+}  // namespace
 
 StdPicture StdPicture::fromPicture(const picture::Picture& picture) {
     StdPicture p;
     p.source_ = std::make_shared<const picture::Picture>(picture);
-    if (!picture.isMetafile()) p.image_ = picture.image();
+    if (!picture.isMetafile()) p.image_ = opaqueView(picture.image());
     return p;
 }
 
 StdPicture StdPicture::fromImage(const QImage& image) {
     StdPicture p;
-    p.image_ = image;
+    p.image_ = opaqueView(image);
     return p;
 }
 
 bool StdPicture::isMetafile() const { return source_ && source_->isMetafile(); }
+
+bool StdPicture::opaque() const { return !isMetafile() && image_.format() == QImage::Format_RGB32; }
 
 QSize StdPicture::size() const {
     if (source_) return source_->naturalSize();

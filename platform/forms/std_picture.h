@@ -26,13 +26,17 @@ public:
 
     bool empty() const { return !source_ && image_.isNull(); }
     bool isMetafile() const;
+    // A raster picture with no transparent or translucent pixel: drawn over
+    // anything, it hides it. Its raster() is then QImage::Format_RGB32.
+    bool opaque() const;
     // The natural size in pixels; 0 × 0 when empty.
     QSize size() const;
     // Draws it as a surface's background: a raster picture at its natural
     // size from the top-left (transparent parts over what is there), a
     // metafile scaled to fit the client area.
     void draw(QPainter& painter, const QRect& client) const;
-    // The picture as pixels (a metafile at its natural size).
+    // The picture as pixels (a metafile at its natural size). A raster
+    // picture's are shared with every copy of it, never copied.
     QImage raster() const;
 
 private:

@@ -9,8 +9,6 @@ namespace kestrelle::forms {
 Surface::Surface(QWidget& widget) : widget_(widget), font_(widget.font()) {
     persistentDc_ = registerContext(this, false);
     screenDc_ = registerContext(this, true);
-    persistent_ = background();
-    screen_ = persistent_;
 }
 
 Surface::~Surface() {
@@ -19,7 +17,11 @@ Surface::~Surface() {
 }
 
 QImage Surface::background() const {
-    QImage img(size_.expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    if (size_.isEmpty()) return QImage();
+    // An opaque picture of exactly the client size covers the whole area:
+    // it is the background as it is, shared rather than drawn.
+    if (picture_.opaque() && picture_.size() == size_) return picture_.raster();
+    QImage img(size_, QImage::Format_RGB32);
     if (img.isNull()) return img;
     img.fill(back_);
     if (!picture_.empty()) {
@@ -29,24 +31,72 @@ QImage Surface::background() const {
     return img;
 }
 
+const QImage& Surface::persistentImage() const {
+    if (retainedCurrent_) return persistent_;
+    const QSize kept = keptSize_.boundedTo(size_);
+    if (!retainedDrawn_ || persistent_.isNull() || kept.isEmpty()) {
+        persistent_ = background();
+    } else if (kept == size_) {
+        // Only smaller since the drawing: what was drawn covers it all.
+        persistent_ = persistent_.copy(QRect(QPoint(0, 0), size_));
+    } else {
+        QImage grown = background();
+        if (!grown.isNull()) {
+            QPainter p(&grown);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(QPoint(0, 0), persistent_, QRect(QPoint(0, 0), kept));
+        }
+        persistent_ = grown;
+    }
+    retainedCurrent_ = true;
+    return persistent_;
+}
+
+const QImage& Surface::screenImage() const { return screenOwn_ ? screen_ : persistentImage(); }
+
+QImage& Surface::drawingImage(bool screen) {
+    if (screen || !autoRedraw_) {
+        // The screen shows the retained image until something is drawn on it
+        // alone; drawing into the retained image while it is off does not
+        // show before the next repaint either.
+        if (!screenOwn_) {
+            screen_ = persistentImage();
+            screenOwn_ = true;
+        }
+        if (screen) return screen_;
+    }
+    persistentImage();
+    retainedDrawn_ = true;
+    return persistent_;
+}
+
 void Surface::setClientSize(QSize size) {
     size = size.expandedTo(QSize(0, 0));
     if (size == size_) return;
-    size_ = size;
-    // The retained image keeps what was drawn in it; the new area shows the
-    // background.
-    QImage grown = background();
-    if (!grown.isNull() && !persistent_.isNull()) {
-        QPainter p(&grown);
-        p.drawImage(0, 0, persistent_);
+    if (retainedDrawn_) {
+        // The retained image keeps what was drawn in it, cut to the smallest
+        // size it had since; the new area shows the background.
+        if (retainedCurrent_) keptSize_ = persistent_.size();
+        keptSize_ = keptSize_.boundedTo(size);
+        if (keptSize_.isEmpty()) dropDrawing();
+    } else {
+        persistent_ = QImage();
     }
-    persistent_ = grown;
+    size_ = size;
+    retainedCurrent_ = false;
     repaintFromRetained();
+}
+
+void Surface::dropDrawing() {
+    retainedDrawn_ = false;
+    retainedCurrent_ = false;
+    persistent_ = QImage();
+    keptSize_ = QSize(0, 0);
 }
 
 void Surface::setBackColor(QRgb color) {
     back_ = color;
-    persistent_ = background();
+    dropDrawing();
     repaintFromRetained();
 }
 
@@ -56,27 +106,30 @@ void Surface::setAutoRedraw(bool on) {
     // Switched off, the screen goes on showing what the retained image held;
     // switched on, the screen keeps what was drawn on it until the next
     // repaint, so it can still be copied into the retained image.
-    if (!on) screen_ = persistent_.copy();
+    if (!on) {
+        screenOwn_ = false;
+        screen_ = QImage();
+    }
     widget_.update();
 }
 
 void Surface::setPicture(const StdPicture& picture) {
     picture_ = picture;
-    persistent_ = background();
+    dropDrawing();
     repaintFromRetained();
 }
 
-StdPicture Surface::Image() const { return StdPicture::fromImage(persistent_.copy()); }
+StdPicture Surface::Image() const { return StdPicture::fromImage(persistentImage()); }
 
 void Surface::Cls() {
-    if (autoRedraw_) persistent_ = background();
+    if (autoRedraw_) dropDrawing();
     repaintFromRetained();
     currentX_ = 0;
     currentY_ = 0;
 }
 
 void Surface::Print(const QString& text) {
-    QImage& target = autoRedraw_ ? persistent_ : screen_;
+    QImage& target = drawingImage(!autoRedraw_);
     if (!target.isNull()) {
         QPainter p(&target);
         p.setFont(font_);
@@ -92,16 +145,15 @@ void Surface::Print(const QString& text) {
 void Surface::Refresh() { repaintFromRetained(); }
 
 void Surface::repaintFromRetained() {
-    screen_ = persistent_.copy();
+    screenOwn_ = false;
+    screen_ = QImage();
     widget_.update();
 }
 
-void Surface::drawn() {
-    widget_.update();
-}
+void Surface::drawn() { widget_.update(); }
 
 void Surface::paint(QPainter& painter, const QPoint& clientOrigin) const {
-    painter.drawImage(clientOrigin, autoRedraw_ ? persistent_ : screen_);
+    painter.drawImage(clientOrigin, autoRedraw_ ? persistentImage() : screenImage());
 }
 
 }  // namespace kestrelle::forms

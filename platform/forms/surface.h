@@ -8,6 +8,15 @@
 // screen image and is lost at the next repaint (a resize, Refresh, Cls, a new
 // picture or background colour), which puts the retained image back: output
 // made while it was on stays as the background.
+//
+// Memory. Images are built when something first needs them (a device
+// context, the paint, Image()), at the size the surface has then, so a
+// surface resized several times in a row is allocated once. A retained image
+// with nothing drawn on it is the picture itself when the picture is opaque
+// and exactly the client size: the surfaces that show one picture share its
+// pixels (QImage's implicit sharing), and the first drawing makes a copy.
+// The screen image shares the retained image until something is drawn on the
+// screen alone.
 
 #include "platform/forms/handles.h"
 #include "platform/forms/std_picture.h"
@@ -50,7 +59,7 @@ public:
     const StdPicture& Picture() const { return picture_; }
     // A new picture becomes the background; what was drawn is erased.
     void setPicture(const StdPicture& picture);
-    // The retained image as a picture.
+    // The retained image as a picture (sharing its pixels).
     StdPicture Image() const;
 
     // The device context: the retained image's while it is on, the screen's
@@ -64,10 +73,13 @@ public:
     // Presents the retained image (output drawn on the screen alone is lost).
     void Refresh();
 
-    // For device contexts and painting.
-    QImage& image(bool screen) { return screen ? screen_ : persistent_; }
-    const QImage& persistentImage() const { return persistent_; }
-    const QImage& screenImage() const { return screen_; }
+    // For device contexts. The image a context draws into, at the client
+    // size; call drawn() once the drawing is done.
+    QImage& drawingImage(bool screen);
+    // The image a context reads from.
+    const QImage& readingImage(bool screen) const { return screen ? screenImage() : persistentImage(); }
+    const QImage& persistentImage() const;
+    const QImage& screenImage() const;
     // Something was drawn into the image of a context: show it.
     void drawn();
     // Paints what the surface shows into the owner's client rectangle.
@@ -75,12 +87,23 @@ public:
 
 private:
     QImage background() const;
+    void dropDrawing();
     void repaintFromRetained();
 
     QWidget& widget_;
     QSize size_{0, 0};
-    QImage persistent_;
+    // The retained image. While retainedCurrent_ is false it is out of date
+    // (the size, picture or colour changed) and is built again on first use:
+    // the background at size_, with the top-left keptSize_ of what was drawn
+    // in it (retainedDrawn_) laid over.
+    mutable QImage persistent_;
+    mutable bool retainedCurrent_ = false;
+    bool retainedDrawn_ = false;
+    QSize keptSize_{0, 0};
+    // What the screen shows when it differs from the retained image: output
+    // drawn while the retained image was off, until the next repaint.
     QImage screen_;
+    bool screenOwn_ = false;
     StdPicture picture_;
     QRgb back_ = qRgb(192, 192, 192);
     QRgb fore_ = qRgb(0, 0, 0);
