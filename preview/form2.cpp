@@ -50,6 +50,9 @@ PictureBoxDesign pictureDesign() {
 Form2::Form2() : Form("Form2", design()), DestinationPic(*this, "DestinationPic", {-4080, -1920, 9135, 4095}, 0, pictureDesign()) {
     setAutoRedraw(true);
     client().setFillStyle(0);
+    // The brush StretchPreview paints the box's uncovered edge with.
+    DestinationPic.surface().setFillStyle(0);
+    DestinationPic.surface().setFillColor(DestinationPic.BackColor());
     applyTabOrder();
     LoadEvent = [this] { Form_Load(); };
     ResizeEvent = [this] { Form_Resize(); };
@@ -152,7 +155,13 @@ void Form2::StretchPreview(int width, int height, int keepProportions) {
         DestinationPic.setPicture(f3.Picture1.Picture());
     } else {
         DoEvents();
-        StretchBlt(DestinationPic.hDC(), 0, 0, w - 1, h - 1, f3.Picture1.hDC(), 0, 0, roundHalfEven(naturalWidth),
+        // The stretch leaves the box's last column and row to its own
+        // colour. The resize has just shown the natural picture there, which
+        // the release would capture into the tiles and the wallpaper.
+        const HDC box = DestinationPic.hDC();
+        PatBlt(box, w - 1, 0, 1, h, PATCOPY);
+        PatBlt(box, 0, h - 1, w, 1, PATCOPY);
+        StretchBlt(box, 0, 0, w - 1, h - 1, f3.Picture1.hDC(), 0, 0, roundHalfEven(naturalWidth),
                    roundHalfEven(naturalHeight), SRCCOPY);
         DoEvents();
     }

@@ -4,6 +4,7 @@
 // that the release leaves behind.
 
 #include "platform/forms/std_picture.h"
+#include "platform/picture/picture.h"
 #include "tests/preview/preview_fixture.h"
 
 #include <QPainter>
@@ -47,6 +48,12 @@ protected:
                 img.setPixel(x, y,
                              picture.pixel(nearestSource(x, picture.width(), dest.width()),
                                            nearestSource(y, picture.height(), dest.height())));
+        return img;
+    }
+    // The box's own grey, which a stretch leaves in its last column and row.
+    static QImage boxGrey(QSize client) {
+        QImage img(client, QImage::Format_RGB32);
+        img.fill(kBoxGrey);
         return img;
     }
     // The box's client area before any stretch: its picture at natural size
@@ -148,13 +155,12 @@ TEST_P(KeepProportionsTest, StretchesIntoTheLargestBoxOfThePicturesProportions) 
     setViewerClient(400, 200);
     form3().ResizableChecked.setValue(0);
     ASSERT_EQ(boxGeometry(), QRect(0, 0, 200, 100));
-    const QImage before = naturalClient(picture, c.expected);
 
     drag(QPoint(30, 30), c.to, c.keys);
 
     EXPECT_EQ(boxGeometry(), QRect(QPoint(0, 0), c.expected));
     const QSize dest = c.expected - QSize(1, 1);
-    EXPECT_EQ(firstDifference(retained(), stretchedOver(before, picture, dest)), "");
+    EXPECT_EQ(firstDifference(retained(), stretchedOver(boxGrey(c.expected), picture, dest)), "");
     // The tiles are made from the stretched picture.
     const QImage& tiles = form2().client().persistentImage();
     EXPECT_EQ(firstDifference(tiles.copy(QRect(QPoint(c.expected.width(), 0), c.expected)), retained()), "");
@@ -191,7 +197,7 @@ TEST_P(SmallestBoxTest, SmallDragGivesSixBySixWithTheStretchOnePixelShort) {
     EXPECT_EQ(boxGeometry().size(), QSize(6, 6));
     const QSize client = c.framed ? QSize(4, 4) : QSize(6, 6);
     ASSERT_EQ(retained().size(), client);
-    EXPECT_EQ(firstDifference(retained(), stretchedOver(naturalClient(picture, client), picture, QSize(5, 5))), "");
+    EXPECT_EQ(firstDifference(retained(), stretchedOver(boxGrey(client), picture, QSize(5, 5))), "");
     if (!c.framed) {
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(retained().pixel(5, i), kBoxGrey) << "column 5, row " << i;
@@ -285,6 +291,77 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, NoProportionsTest,
     ::testing::Values(NoProportionsCase{"height_0", [] { form3().Picture1.setHeight(0); }},
                       NoProportionsCase{"no_picture", [] { form3().Picture1.setPicture(forms::StdPicture()); }}),
+    RowName());
+
+// A white block over blue: a line of the natural picture left in the last
+// column or row shows.
+QImage whiteOverBlue(int width, int height) {
+    QImage img(width, height, QImage::Format_RGB32);
+    img.fill(qRgb(0, 0, 255));
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x) img.setPixel(x, y, qRgb(255, 255, 255));
+    return img;
+}
+
+struct InstallCase {
+    const char* name;
+    QSize picture;
+    QSize box;           // the box's outer size after the drag
+    bool framedForDrag;  // Resizable during the drag
+    int resizableAfter;  // Resizable at install: -1 unchanged, else the value set after the drag
+    int tile;
+};
+
+class StretchInstallTest : public ViewerStretchTest, public ::testing::WithParamInterface<InstallCase> {
+protected:
+    // What the viewer shows of the box's drawing area.
+    static QImage shownInViewer() {
+        const forms::PictureBox& box = form2().DestinationPic;
+        const QRect client(box.pixelGeometry().topLeft() + box.clientOrigin(), box.clientPixels());
+        const QRect visible = client.intersected(QRect(QPoint(0, 0), form2().clientSize()));
+        EXPECT_EQ(visible, client) << "the box's drawing area is not all inside the viewer";
+        return viewerPixels().copy(visible);
+    }
+};
+
+// Whatever the frame did before, during or after the drag, the viewer shows
+// the stretched picture and "Change Kestrelle" writes exactly that.
+TEST_P(StretchInstallTest, WrittenBitmapIsWhatTheViewerShowsAndTheStretchedPicture) {
+    const InstallCase& c = GetParam();
+    const QImage picture = whiteOverBlue(c.picture.width(), c.picture.height());
+    startWith(picture);
+    setViewerClient(400, 200);
+    form3().TileChecked.setValue(c.tile);
+    form3().ResizableChecked.setValue(c.framedForDrag ? 1 : 0);
+
+    drag(QPoint(20, 20), QPoint(c.box.width(), c.box.height()));
+    ASSERT_EQ(boxGeometry().size(), c.box);
+    if (c.resizableAfter >= 0) form3().ResizableChecked.setValue(c.resizableAfter);
+    form3().Command1.press();
+    QCoreApplication::processEvents();
+
+    // Without the frame the box's last column and row are its own grey (the
+    // stretch goes into one pixel less); with it the box's drawing area is
+    // two pixels smaller than the box, and all of it is stretched picture.
+    const QSize client = c.framedForDrag ? c.box - QSize(2, 2) : c.box;
+    const QImage expected = stretchedOver(boxGrey(client), picture, c.box - QSize(1, 1));
+    EXPECT_EQ(firstDifference(shownInViewer(), expected), "");
+    EXPECT_TRUE(host_->messageBoxes.empty());
+    auto written = picture::loadFile(windows_ / "RIZOZIRE.BMP");
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(firstDifference(written->image().convertToFormat(QImage::Format_RGB32), expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, StretchInstallTest,
+    ::testing::Values(InstallCase{"unframed_shrink", {200, 100}, {150, 80}, false, -1, 1},
+                      InstallCase{"unframed_shrink_centred", {200, 100}, {150, 80}, false, -1, 0},
+                      InstallCase{"unframed_odd_sizes", {97, 61}, {41, 33}, false, -1, 1},
+                      InstallCase{"unframed_wider_and_lower", {200, 40}, {120, 90}, false, -1, 1},
+                      InstallCase{"unframed_grow", {60, 30}, {173, 91}, false, -1, 0},
+                      InstallCase{"unframed_then_frame_on", {200, 100}, {150, 80}, false, 1, 1},
+                      InstallCase{"framed_then_frame_off", {200, 100}, {150, 80}, true, 0, 1},
+                      InstallCase{"framed", {200, 100}, {150, 80}, true, -1, 0}),
     RowName());
 
 }  // namespace
