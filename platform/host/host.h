@@ -26,6 +26,9 @@ struct WallpaperRequest {
     std::filesystem::path file;  // the bitmap to show
     bool tiled = false;          // tiled from the top-left, else centred
     QRgb color = 0;              // the desktop colour around a centred picture
+    // The user chose this picture: where the desktop forgets its wallpaper
+    // when the session ends, arrange for it to be set again at login.
+    bool keepAtLogin = false;
 };
 
 // A message box as the user meets it: the icon beside the text and the row

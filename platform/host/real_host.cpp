@@ -1,5 +1,6 @@
 #include "platform/host/real_host.h"
 
+#include "platform/autostart/autostart_entry.h"
 #include "platform/wallpaper/adapter.h"
 
 #include <QApplication>
@@ -303,7 +304,14 @@ Status RealHost::putClipboardImage(const QImage& image) {
 
 Status RealHost::setDesktopWallpaper(const WallpaperRequest& request) {
     if (!wallpaper_) return {};
-    return wallpaper_->apply(request);
+    Status applied = wallpaper_->apply(request);
+    if (!applied.ok() || !request.keepAtLogin || wallpaper_->remembersWallpaper()) return applied;
+    const Status entry =
+        autostart::install(*this, QCoreApplication::applicationFilePath().toStdString());
+    if (!entry.ok())
+        return makeError("the wallpaper is shown, but it will be gone after the next login: " +
+                         entry.error().message);
+    return applied;
 }
 
 void RealHost::setTopmost(QWidget& window, bool topmost) {

@@ -42,6 +42,7 @@ int SystemParametersInfo(int action, int uiParam, const std::string& parameter, 
     request.file = *file;
     request.tiled = std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0;
     request.color = backgroundColour(profileString("colors", "Background", "0 0 0"));
+    request.keepAtLogin = (flags & SPIF_UPDATEINIFILE) != 0;
     const Status applied = host().setDesktopWallpaper(request);
     if (!applied.ok()) {
         forms::MsgBox("Can't set the desktop wallpaper: " + applied.error().message);

@@ -11,10 +11,12 @@ inline constexpr int SPIF_UPDATEINIFILE = 1;
 
 // SPI_SETDESKWALLPAPER: `parameter` is the drive-letter path of a bitmap.
 // With SPIF_UPDATEINIFILE the file is recorded in WIN.INI ([Desktop]
-// Wallpaper). The picture then becomes the wallpaper of the user's real
-// desktop, tiled or centred as WIN.INI's [Desktop] TileWallPaper says, on the
-// colour of WIN.INI's [colors] Background. When the desktop refuses, the
-// user is told why in a message box. Returns nonzero on success.
+// Wallpaper), and on a desktop that forgets its wallpaper at the end of the
+// session, a login entry sets it again (platform/autostart). The picture
+// then becomes the wallpaper of the user's real desktop, tiled or centred as
+// WIN.INI's [Desktop] TileWallPaper says, on the colour of WIN.INI's
+// [colors] Background. When the desktop refuses, the user is told why in a
+// message box. Returns nonzero on success.
 int SystemParametersInfo(int action, int uiParam, const std::string& parameter, int flags);
 
 // The desktop colour of a WIN.INI "Background" value: three numbers, red,

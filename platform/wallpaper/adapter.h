@@ -17,6 +17,9 @@ public:
     // A short name for messages and logs ("GNOME", "plain X11", "none").
     virtual std::string name() const = 0;
     virtual Status apply(const WallpaperRequest& request) = 0;
+    // Whether the desktop itself shows the wallpaper again after the user
+    // logs in anew; where it does not, the program's login entry must.
+    virtual bool remembersWallpaper() const { return true; }
 };
 
 class CommandRunner;

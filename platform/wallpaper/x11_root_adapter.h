@@ -18,6 +18,8 @@ public:
     explicit X11RootAdapter(std::string display);
     std::string name() const override { return "plain X11"; }
     Status apply(const WallpaperRequest& request) override;
+    // The root window's picture ends with the X server.
+    bool remembersWallpaper() const override { return false; }
 
 private:
     std::string display_;
