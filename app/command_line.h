@@ -1,0 +1,33 @@
+#pragma once
+// The program's command line, read with Qt's parser before anything else
+// starts: no display is needed to ask for help or the version, to set the
+// recorded wallpaper again or to remove the login entry.
+
+#include <QStringList>
+
+#include <string>
+
+namespace kestrelle {
+
+struct CommandLine {
+    enum class Mode {
+        Windows,  // no options: the program's windows
+        Restore,  // --restore
+        Forget,   // --restore --forget
+        Help,     // -h, --help
+        Version,  // -v, --version
+        Error,    // anything else
+    };
+    Mode mode = Mode::Windows;
+    // The help or version text for standard output, or the error for
+    // standard error (one line, without the program's name).
+    std::string text;
+};
+
+// The arguments as the process got them, the program's name first.
+CommandLine readCommandLine(const QStringList& arguments);
+
+// The exit statuses: 2 for a command line that makes no sense.
+inline constexpr int kExitUsage = 2;
+
+}  // namespace kestrelle

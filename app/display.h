@@ -1,0 +1,26 @@
+#pragma once
+// Opening the display the windows are shown on. Qt ends the process (an
+// abort) when its windowing platform cannot start; the program instead says
+// in one sentence why there is nowhere to show its windows.
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QApplication;
+
+namespace kestrelle {
+
+// Starts the application on Qt's windowing platform `platform` (a name or a
+// fallback list as QT_QPA_PLATFORM takes it, "xcb", "wayland;xcb"; empty
+// means "xcb"), with the program's own arguments. When no
+// platform of the list can start, returns nullptr and sets `failure` to a
+// sentence naming the display that could not be reached.
+std::unique_ptr<QApplication> openDisplay(int argc, char** argv, const QString& platform, std::string& failure);
+
+// The sentence for a platform that could not start, from the settings that
+// name its display ("DISPLAY" for xcb, "WAYLAND_DISPLAY" for wayland).
+std::string unreachableDisplay(const QString& platform, const QString& display);
+
+}  // namespace kestrelle

@@ -1,0 +1,48 @@
+#include "app/restore.h"
+
+#include "platform/autostart/autostart_entry.h"
+#include "platform/files/drive_map.h"
+#include "platform/host/host.h"
+#include "platform/kernel/profile.h"
+#include "platform/user/system_parameters.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace kestrelle {
+
+namespace {
+
+bool isNone(const std::string& value) {
+    // The classic system writes "(None)" when the user picks no wallpaper.
+    std::string lower;
+    for (char c : value) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower.empty() || lower == "(none)";
+}
+
+}  // namespace
+
+Status restoreWallpaper() {
+    const std::string recorded = profileString("Desktop", "Wallpaper", "");
+    if (isNone(recorded)) return makeError("no wallpaper is recorded in " + profilePath().string());
+
+    auto file = driveMap().toHost(recorded);
+    if (!file) return makeError("the recorded wallpaper " + recorded + " cannot be reached: " + file.error().message);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*file, ec))
+        return makeError("the recorded wallpaper " + recorded + " (" + file->string() + ") is missing");
+
+    WallpaperRequest request;
+    request.file = *file;
+    request.tiled = std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0;
+    request.color = backgroundColour(profileString("colors", "Background", "0 0 0"));
+    const Status applied = host().setDesktopWallpaper(request);
+    if (!applied.ok()) return makeError("can't set the desktop wallpaper: " + applied.error().message);
+    return Status::success();
+}
+
+Result<bool> forgetWallpaper() { return autostart::remove(host()); }
+
+}  // namespace kestrelle

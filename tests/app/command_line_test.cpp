@@ -1,0 +1,169 @@
+// The installed program's command line, run as a user runs it: each row
+// gives the options and the environment, and the stream the answer must go
+// to, its text and the exit status.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#ifndef KESTRELLE_PROGRAM
+#error "KESTRELLE_PROGRAM must name the program under test"
+#endif
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// An X display number that no server holds here.
+std::string unusedDisplay() {
+    for (int n = 6000;; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (!std::filesystem::exists(socket) && !std::filesystem::exists(lock)) return ":" + std::to_string(n);
+    }
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path().toStdString();
+        std::filesystem::create_directories(root_ + "/home");
+        std::filesystem::create_directories(root_ + "/runtime");
+        std::filesystem::permissions(root_ + "/runtime", std::filesystem::perms::owner_all);
+    }
+
+    // The program with nothing of the caller's session: no display, no
+    // desktop, a private home and Windows directory.
+    QProcessEnvironment cleanEnvironment() const {
+        const QProcessEnvironment mine = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
+        for (const char* keep : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (mine.contains(keep)) env.insert(keep, mine.value(keep));
+        env.insert("HOME", QString::fromStdString(root_ + "/home"));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(root_ + "/runtime"));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(root_ + "/config"));
+        env.insert("KESTRELLE_WINDIR", QString::fromStdString(root_ + "/windows"));
+        return env;
+    }
+
+    static Outcome run(const QStringList& arguments, const QProcessEnvironment& env) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KESTRELLE_PROGRAM), arguments);
+        Outcome r;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            r.err = "did not finish";
+            return r;
+        }
+        r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = process.readAllStandardOutput().toStdString();
+        r.err = process.readAllStandardError().toStdString();
+        return r;
+    }
+
+    QTemporaryDir dir_;
+    std::string root_;
+};
+
+TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
+    const std::string tryHelp = "Try 'kestrelle --help' for more information.\n";
+    const std::string display = unusedDisplay();
+    struct Row {
+        const char* name;
+        QStringList arguments;
+        std::map<QString, QString> environment;  // added to the clean one; "" removes
+        int status;
+        std::string out;  // exactly, or the start when outStarts
+        bool outStarts;
+        std::string err;  // exactly
+    };
+    const std::string version = "kestrelle " KESTRELLE_VERSION "\n";
+    const Row rows[] = {
+        {"--version", {"--version"}, {}, 0, version, false, ""},
+        {"-v", {"-v"}, {}, 0, version, false, ""},
+        {"--help", {"--help"}, {}, 0, "Usage: kestrelle [options]\n", true, ""},
+        {"-h, with another option", {"-h", "--restore"}, {}, 0, "Usage: kestrelle [options]\n", true, ""},
+        {"unknown long option", {"--bogus"}, {}, 2, "", false, "kestrelle: Unknown option 'bogus'.\n" + tryHelp},
+        {"unknown short option", {"-x"}, {}, 2, "", false, "kestrelle: Unknown option 'x'.\n" + tryHelp},
+        {"unknown option beside --help", {"--help", "--bogus"}, {}, 2, "", false,
+         "kestrelle: Unknown option 'bogus'.\n" + tryHelp},
+        {"a value for an option without one", {"--restore=yes"}, {}, 2, "", false,
+         "kestrelle: Unexpected value after '--restore'.\n" + tryHelp},
+        {"a file name", {"sky.bmp"}, {}, 2, "", false,
+         "kestrelle: unexpected argument 'sky.bmp': the program takes no file or folder names\n" + tryHelp},
+        {"--forget alone", {"--forget"}, {}, 2, "", false,
+         "kestrelle: --forget is used together with --restore\n" + tryHelp},
+        {"no display set", {}, {}, 1, "", false,
+         "kestrelle: cannot show the windows: no X display is set (DISPLAY is empty)\n"},
+        {"xcb asked, no display set", {}, {{"QT_QPA_PLATFORM", "xcb"}}, 1, "", false,
+         "kestrelle: cannot show the windows: no X display is set (DISPLAY is empty)\n"},
+        {"a display nobody serves", {}, {{"DISPLAY", QString::fromStdString(display)}}, 1, "", false,
+         "kestrelle: cannot show the windows: the X display \"" + display + "\" cannot be reached\n"},
+        {"a fallback list that cannot start", {}, {{"QT_QPA_PLATFORM", "xcb;wayland"}}, 1, "", false,
+         "kestrelle: cannot show the windows: no X display is set (DISPLAY is empty)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcessEnvironment env = cleanEnvironment();
+        for (const auto& [key, value] : row.environment) env.insert(key, value);
+        const Outcome r = run(row.arguments, env);
+        EXPECT_EQ(r.status, row.status) << r.err;
+        if (row.outStarts)
+            EXPECT_EQ(r.out.substr(0, row.out.size()), row.out) << r.out;
+        else
+            EXPECT_EQ(r.out, row.out);
+        EXPECT_EQ(r.err, row.err);
+    }
+}
+
+TEST_F(CommandLineTest, HelpNamesEveryOptionAndSetting) {
+    const Outcome r = run({"--help"}, cleanEnvironment());
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* word : {"--help", "--version", "--restore", "--forget", "WIN.INI", "RIZOZIRE.BMP",
+                             "autostart/kestrelle-restore.desktop", "KESTRELLE_WINDIR", "KESTRELLE_DRIVES",
+                             "KESTRELLE_WINVER"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
+    // Qt's own options are not the program's: they are not offered.
+    EXPECT_EQ(r.out.find("--help-all"), std::string::npos) << r.out;
+}
+
+TEST_F(CommandLineTest, RestoreWithNothingRecordedSaysSoAndFails) {
+    const Outcome r = run({"--restore"}, cleanEnvironment());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kestrelle: no wallpaper is recorded in " + root_ + "/windows/WIN.INI\n");
+}
+
+TEST_F(CommandLineTest, ForgetRemovesTheLoginEntryOnce) {
+    const std::string entry = root_ + "/config/autostart/kestrelle-restore.desktop";
+    std::filesystem::create_directories(root_ + "/config/autostart");
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=x\nExec=kestrelle --restore\n";
+    const std::string other = root_ + "/config/autostart/other.desktop";
+    std::ofstream(other) << "[Desktop Entry]\n";
+
+    const Outcome first = run({"--restore", "--forget"}, cleanEnvironment());
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "Removed " + entry + ": the wallpaper is no longer set again at login.\n");
+    EXPECT_EQ(first.err, "");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_TRUE(std::filesystem::exists(other));
+
+    const Outcome again = run({"--forget", "--restore"}, cleanEnvironment());
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "There is no login entry to remove (" + entry + ").\n");
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# End to end on plain X (Xvfb with openbox, no desktop environment), where
+# the root window's picture ends with the X server: "Change Kestrelle"
+# writes the login entry; on a new X server, as at the next login, the
+# entry's own command line puts the picture back on the root window without
+# a window; "kestrelle --restore --forget" removes the entry. The program
+# runs with its default drives and Windows directory under a private HOME.
+#
+# Usage: restore_x11_test.sh path/to/kestrelle
+# Exit 0 pass, 1 fail, 77 skipped (a tool is missing).
+
+set -u
+program=$(realpath "${1:?usage: restore_x11_test.sh path/to/kestrelle}")
+
+source "$(dirname "$0")/../../scripts/private-x-session.sh"
+require_tools Xvfb openbox xdotool xwd convert
+start_x_session
+
+home=$work/home
+entry=$home/.config/autostart/kestrelle-restore.desktop
+winini=$home/.local/share/kestrelle/windows/WIN.INI
+mkdir -p "$home/pics" "$work/runtime"
+chmod 700 "$work/runtime"
+picture=$home/pics/blocks.bmp
+convert -size 40x30 xc:'#ff0000' \
+    -fill '#0000ff' -draw 'rectangle 20,0 39,14' \
+    -fill '#ffff00' -draw 'rectangle 0,15 19,29' \
+    -fill '#00a000' -draw 'rectangle 20,15 39,29' \
+    -type TrueColor BMP3:"$picture" || fail "cannot make the test picture"
+
+# The session as a user's plain X login has it.
+unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK WAYLAND_DISPLAY \
+    XDG_CONFIG_HOME XDG_DATA_HOME KESTRELLE_DRIVES KESTRELLE_WINDIR QT_QPA_PLATFORM
+export HOME=$home XDG_RUNTIME_DIR=$work/runtime
+
+(cd "$home/pics" && exec "$program") >"$work/kestrelle.log" 2>&1 &
+pids+=($!)
+program_pid=${pids[-1]}
+main=
+for _ in $(seq 100); do
+    main=$(xdotool search --onlyvisible --name '^Kestrelle 4\.0' 2>/dev/null | head -n 1)
+    [[ -n $main ]] && break
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended at start"
+    sleep 0.1
+done
+[[ -n $main ]] || fail "the main window did not appear"
+sleep 0.5
+
+# "Change Kestrelle" (client 8,192 107 x 49), Tile on as at start.
+xdotool mousemove --window "$main" 20 200 click 1 || fail "cannot click Change Kestrelle"
+wait_for 50 test -f "$entry" || fail "no login entry at $entry after Change Kestrelle"
+tr -d '\r' <"$winini" | grep -qx 'TileWallPaper=1' || fail "WIN.INI lacks TileWallPaper=1: $(cat "$winini")"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+[[ $exec_line == *" --restore" ]] || fail "the login entry runs '$exec_line', not --restore"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    report=$(desktop-file-validate "$entry" 2>&1) || fail "the login entry is not valid: $report"
+    [[ -z $report ]] || fail "desktop-file-validate on the login entry: $report"
+fi
+echo "ok: Change Kestrelle wrote the login entry ($exec_line)"
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null
+
+# --- the next login: a new X server, its root window without the picture
+start_x_session
+pixel() {
+    convert "$work/root.png" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1
+}
+capture() { xwd -root -silent -display "$DISPLAY" | convert xwd:- -depth 8 "$work/root.png"; }
+capture || fail "cannot read the new root window"
+[[ $(pixel 0 0) != '#FF0000' || $(pixel 20 0) != '#0000FF' ]] || fail "the new X server shows the picture already"
+
+# The entry's command line, as the session starts it (its arguments are
+# quoted as a shell quotes them inside double quotes).
+eval "set -- $exec_line"
+"$@" >"$work/restore.out" 2>"$work/restore.err"
+status=$?
+((status == 0)) || fail "the login entry's command ended with $status: $(cat "$work/restore.err")"
+[[ ! -s $work/restore.out && ! -s $work/restore.err ]] ||
+    fail "restoring printed: $(cat "$work/restore.out" "$work/restore.err")"
+capture || fail "cannot read the root window"
+# Tiled from the top-left: the picture's four blocks, again 40 pixels on.
+for spot in "0 0 #FF0000" "20 0 #0000FF" "0 15 #FFFF00" "39 29 #00A000" "40 0 #FF0000" "1003 758 #FF0000" \
+    "1020 760 #0000FF" "1000 765 #FFFF00"; do
+    read -r x y want <<<"$spot"
+    got=$(pixel "$x" "$y")
+    [[ $got == "$want" ]] || fail "after restoring, root pixel $x,$y is $got, want $want"
+done
+echo "ok: the login entry's command put the picture back on a new X server"
+
+# --- forgetting: the entry goes, and only once
+out=$("$program" --restore --forget) || fail "--restore --forget failed"
+[[ $out == "Removed $entry: the wallpaper is no longer set again at login." ]] || fail "--forget said: $out"
+[[ ! -e $entry ]] || fail "the login entry is still there after --forget"
+out=$("$program" --restore --forget) || fail "--restore --forget failed without an entry"
+[[ $out == "There is no login entry to remove ($entry)." ]] || fail "a second --forget said: $out"
+echo "ok: --restore --forget removed the login entry"
+echo PASS
