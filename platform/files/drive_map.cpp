@@ -50,6 +50,35 @@ bool within(const fs::path& path, const fs::path& folder) {
 
 std::ptrdiff_t depth(const fs::path& folder) { return std::distance(folder.begin(), folder.end()); }
 
+// A mount folder compared as the same folder with or without a trailing slash.
+std::string mountKey(const fs::path& root) {
+    std::string key = root.lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
+// The volume's own label, or its mount folder's name when it has none (or
+// one that cannot be shown).
+std::string volumeLabel(const MountedVolume& volume) {
+    if (!volume.label.empty() && names::isShowable(volume.label)) return volume.label;
+    return folderLabel(volume.root);
+}
+
+// Volumes in the order of their mount folders' names, without regard to
+// case; the whole path decides between equal names.
+void sortByName(std::vector<const MountedVolume*>& volumes) {
+    std::sort(volumes.begin(), volumes.end(), [](const MountedVolume* a, const MountedVolume* b) {
+        const fs::path na = fs::path(mountKey(a->root)).filename(), nb = fs::path(mountKey(b->root)).filename();
+        const std::string fa = names::foldCase(na.string()), fb = names::foldCase(nb.string());
+        if (fa != fb) return fa < fb;
+        return mountKey(a->root) < mountKey(b->root);
+    });
+}
+
+Drive volumeDrive(char letter, const MountedVolume& volume) {
+    return {letter, fs::path(mountKey(volume.root)), volumeLabel(volume), true, volume.ready};
+}
+
 // The entries of a folder by their case-folded names, kept while the folder
 // is unchanged (same inode, same modification time), so a name given in
 // another case than it has on disk costs a listing of its folder once, not on
@@ -126,8 +155,11 @@ DriveMap::DriveMap(std::vector<Drive> drives) {
         if (!isLetter(drive.letter) || find(drive.letter)) continue;
         drives_.push_back(std::move(drive));
     }
-    std::sort(drives_.begin(), drives_.end(),
-              [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    sortDrives();
+}
+
+void DriveMap::sortDrives() {
+    std::sort(drives_.begin(), drives_.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
 }
 
 std::vector<Drive> DriveMap::parseSetting(std::string_view text, std::vector<std::string>* problems) {
@@ -183,17 +215,10 @@ DriveMap DriveMap::fromHost(const Host& host) {
             drives.push_back({'c', "/", {}});
         }
 
-        std::vector<fs::path> volumes = host.mountedVolumes();
-        std::sort(volumes.begin(), volumes.end(), [](const fs::path& a, const fs::path& b) {
-            return a.filename().string() < b.filename().string();
-        });
-        char letter = 'd';
-        for (const auto& volume : volumes) {
-            if (letter > 'y') break;
-            drives.push_back({letter++, volume.lexically_normal(), folderLabel(volume)});
-        }
         drives.push_back({'z', "/", {}});
         map = DriveMap(std::move(drives));
+        map.followsVolumes_ = true;
+        (void)map.refreshVolumes(host.mountedVolumes());
     }
     (void)map.reach(windowsFolderLocation(host));
     if (auto working = map.toDos(host.workingFolder())) map.setCurrentFolder(*working);
@@ -211,7 +236,7 @@ std::string DriveMap::driveText(char letter) const {
     const Drive* drive = find(letter);
     if (!drive) return {};
     std::string text{drive->letter, ':'};
-    if (!drive->label.empty()) text += " [" + names::lowerCase(drive->label) + "]";
+    if (!drive->label.empty()) text += " [" + drive->label + "]";
     return text;
 }
 
@@ -225,12 +250,62 @@ std::vector<std::string> DriveMap::driveTexts() const {
 Status DriveMap::checkReady(char letter) const {
     const Drive* drive = find(letter);
     if (!drive) return makeError(std::string("there is no drive ") + lowerLetter(letter) + ":");
+    if (!drive->ready)
+        return makeError(std::string("drive ") + drive->letter + ": is not ready (the volume at " +
+                         drive->folder.string() + " does not answer)");
     std::error_code ec;
     fs::directory_iterator probe(drive->folder, ec);
     if (ec)
         return makeError(std::string("drive ") + drive->letter + ": is not ready (" +
                          drive->folder.string() + ": " + ec.message() + ")");
     return Status::success();
+}
+
+bool DriveMap::refreshVolumes(const std::vector<MountedVolume>& mounted, std::optional<char> keep) {
+    if (!followsVolumes_) return false;
+    if (keep) keep = lowerLetter(*keep);
+    std::map<std::string, const MountedVolume*> byRoot;
+    for (const auto& volume : mounted) byRoot.emplace(mountKey(volume.root), &volume);
+
+    bool changed = false;
+    std::vector<Drive> kept;
+    for (auto& drive : drives_) {
+        if (!drive.volume) {
+            kept.push_back(std::move(drive));
+            continue;
+        }
+        const auto it = byRoot.find(mountKey(drive.folder));
+        if (it != byRoot.end()) {
+            // The drive the list shows keeps its text, so the list still
+            // finds the drive it was on.
+            Drive now = volumeDrive(drive.letter, *it->second);
+            if (drive.letter == keep) now.label = drive.label;
+            changed |= now.label != drive.label || now.ready != drive.ready;
+            kept.push_back(std::move(now));
+            byRoot.erase(it);
+        } else if (drive.letter == keep) {
+            changed |= drive.ready;
+            drive.ready = false;
+            kept.push_back(std::move(drive));
+        } else {
+            changed = true;
+            currentFolders_.erase(drive.letter);
+        }
+    }
+    drives_ = std::move(kept);
+
+    std::vector<const MountedVolume*> fresh;
+    for (const auto& [root, volume] : byRoot) fresh.push_back(volume);
+    sortByName(fresh);
+    char letter = 'd';
+    for (const MountedVolume* volume : fresh) {
+        while (letter <= 'y' && find(letter)) ++letter;
+        if (letter > 'y') break;
+        drives_.push_back(volumeDrive(letter, *volume));
+        changed = true;
+    }
+    sortDrives();
+    return changed;
 }
 
 Result<fs::path> DriveMap::toHost(std::string_view dosPath) const {
@@ -326,8 +401,7 @@ std::optional<char> DriveMap::reach(const fs::path& folder) {
         if (find(letter)) continue;
         const fs::path where = resolved(folder);
         drives_.push_back({letter, where, folderLabel(where)});
-        std::sort(drives_.begin(), drives_.end(),
-                  [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+        sortDrives();
         return letter;
     }
     return std::nullopt;

@@ -3,11 +3,16 @@
 // translation between drive-letter paths and host paths.
 //
 // Default map: c: is the user's home folder (labelled with the user name);
-// the volumes mounted under /media/$USER, /run/media/$USER and /mnt follow as
-// d:, e:, ... in name order (labelled with their folder names); z: is "/"
-// (no label). The setting KESTRELLE_DRIVES ("c=/tmp/x;d=/tmp/y") replaces the
-// whole map. A Windows directory that lies outside every drive gets a drive of
-// its own, the first free letter of w, x, y, then v, u, ... down to a.
+// the mounted volumes the host reports (removable media and extra disks)
+// follow as d:, e:, ... in the order of their mount folders' names, each
+// labelled with the volume's own label as written, or with its mount
+// folder's name when it has none; z: is "/" (no label). The volumes are read
+// again whenever the drive list opens (refreshVolumes): a volume keeps its
+// letter while it stays mounted, a new one takes the first free letter from
+// d:. The setting KESTRELLE_DRIVES ("c=/tmp/x;d=/tmp/y") replaces the whole
+// map, volumes included. A Windows directory that lies outside every drive
+// gets a drive of its own, the first free letter of w, x, y, then v, u, ...
+// down to a.
 //
 // Nothing outside a drive's folder is reachable through a drive-letter path:
 // ".." stops at the drive's root, and a symbolic link is followed only when
@@ -30,7 +35,11 @@ struct Drive {
     char letter = 0;               // 'a'..'z', lower case
     std::filesystem::path folder;  // the host folder the drive maps onto
     std::string label;             // empty when the drive has no label
+    bool volume = false;           // one of the host's mounted volumes
+    bool ready = true;             // false: the volume does not answer, or is gone
 };
+
+struct MountedVolume;
 
 class DriveMap {
 public:
@@ -53,15 +62,24 @@ public:
     // The drive with this letter (either case), or nullptr.
     const Drive* find(char letter) const;
 
-    // The drive as the drive list shows it: "c: [alice]", "z:"; empty for a
-    // letter with no drive. Labels are shown in lower case.
+    // The drive as the drive list shows it: "c: [alice]", "d: [USB STICK]",
+    // "z:"; empty for a letter with no drive. Labels are shown as written.
     std::string driveText(char letter) const;
     // The texts of every drive, in letter order.
     std::vector<std::string> driveTexts() const;
 
-    // Success when the drive exists and its folder is a readable folder;
-    // otherwise an error saying the drive is not ready.
+    // Success when the drive exists, its volume answers and its folder is a
+    // readable folder; otherwise an error saying the drive is not ready.
     Status checkReady(char letter) const;
+
+    // Brings the volume drives in line with the volumes mounted now: a
+    // volume still mounted keeps its letter (its label and readiness are
+    // read again), a new one takes the first free letter from d: (new ones
+    // in name order), one that is gone is dropped, except the drive `keep`
+    // (the one the drive list shows), which stays, not ready. Nothing
+    // changes in a map made from KESTRELLE_DRIVES. True when a drive came,
+    // went or changed.
+    bool refreshVolumes(const std::vector<MountedVolume>& mounted, std::optional<char> keep = std::nullopt);
 
     // The host path of a drive-letter path. Each name is looked up exactly
     // first, then without regard to case (the lists show names in lower
@@ -91,7 +109,10 @@ public:
     void setCurrentFolder(std::string_view dosFolder);
 
 private:
+    void sortDrives();
+
     std::vector<Drive> drives_;
+    bool followsVolumes_ = false;
     std::map<char, std::string> currentFolders_;
 };
 

@@ -3,31 +3,48 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/opening_combo_box.h"
 #include "platform/forms/runtime.h"
-
-#include <QComboBox>
+#include "platform/host/host.h"
 
 namespace kestrelle::forms {
 
 DriveListBox::DriveListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex)
-    : Control(form, std::move(name), new QComboBox, design, tabIndex) {
-    combo_ = static_cast<QComboBox*>(widget());
+    : Control(form, std::move(name), new OpeningComboBox, design, tabIndex) {
+    combo_ = static_cast<OpeningComboBox*>(widget());
     combo_->setFocusPolicy(Qt::StrongFocus);
-    texts_ = driveMap().driveTexts();
-    quiet_ = true;
-    for (const auto& t : texts_) combo_->addItem(QString::fromStdString(t));
     const auto start = dos::driveLetter(startFolder());
+    texts_ = driveMap().driveTexts();
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         if (start && dos::parseDriveText(texts_[i]) == start) current_ = static_cast<int>(i);
     }
     if (current_ < 0 && !texts_.empty()) current_ = 0;
-    combo_->setCurrentIndex(current_);
-    quiet_ = false;
+    fill();
     applyColours();
     connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (quiet_) return;
         runHandler([&] { choose(index); });
     });
+    combo_->aboutToOpen = [this] { Refresh(); };
+}
+
+void DriveListBox::fill() {
+    quiet_ = true;
+    combo_->clear();
+    for (const auto& t : texts_) combo_->addItem(QString::fromStdString(t));
+    combo_->setCurrentIndex(current_);
+    quiet_ = false;
+}
+
+void DriveListBox::Refresh() {
+    const auto shown = dos::parseDriveText(Drive());
+    if (!driveMap().refreshVolumes(host().mountedVolumes(), shown)) return;
+    texts_ = driveMap().driveTexts();
+    current_ = -1;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        if (shown && dos::parseDriveText(texts_[i]) == shown) current_ = static_cast<int>(i);
+    }
+    fill();
 }
 
 std::string DriveListBox::Drive() const { return List(current_); }

@@ -1,15 +1,17 @@
 #pragma once
 // A drive list: the drives of the drive map as drive texts ("c: [alice]").
-// Choosing a drive, by the user or by assignment, raises Change.
+// Choosing a drive, by the user or by assignment, raises Change. Each time
+// its list opens, the mounted volumes are read again, so a volume mounted
+// while the program runs appears and one taken away goes.
 
 #include "platform/forms/control.h"
 
 #include <string>
 #include <vector>
 
-class QComboBox;
-
 namespace kestrelle::forms {
+
+class OpeningComboBox;
 
 class DriveListBox : public Control {
     Q_OBJECT
@@ -28,9 +30,14 @@ public:
 
     std::function<void()> Change;
 
+    // Reads the mounted volumes again and shows the drives as they are now,
+    // on the same current drive (the list does this as it opens).
+    void Refresh();
+
 private:
     void choose(int index);
-    QComboBox* combo_;
+    void fill();
+    OpeningComboBox* combo_;
     std::vector<std::string> texts_;
     int current_ = -1;
     bool quiet_ = false;

@@ -46,6 +46,15 @@ struct MessageBoxRequest {
     int defaultButton = 0;  // position in the row, 0 for the first
 };
 
+// A volume the system has mounted, as the system's storage list gives it.
+struct MountedVolume {
+    std::filesystem::path root;  // where it is mounted
+    std::string label;           // the volume's own name as written; empty when it has none
+    std::string device;          // "/dev/sdb1", "server:/share", "tmpfs"
+    std::string fileSystem;      // "vfat", "ext4", "nfs4", "squashfs"
+    bool ready = true;           // mounted and answering
+};
+
 // The parts of a top-level window's frame that the window manager draws.
 struct WindowDecorations {
     bool systemMenu = true;
@@ -63,9 +72,10 @@ public:
     virtual std::optional<std::string> setting(const std::string& name) const = 0;
     // Whether the processor has a floating-point unit.
     virtual bool hasFloatingPointUnit() const = 0;
-    // The volumes mounted for removable media and extra disks
-    // (/media/$USER/*, /run/media/$USER/*, /mnt/*), in no particular order.
-    virtual std::vector<std::filesystem::path> mountedVolumes() const = 0;
+    // The mounted volumes a user keeps pictures on: removable media and
+    // extra disks (platform/files/volumes.h says which), read anew on each
+    // call, in no particular order.
+    virtual std::vector<MountedVolume> mountedVolumes() const = 0;
     // The process's working folder.
     virtual std::filesystem::path workingFolder() const = 0;
 

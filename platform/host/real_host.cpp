@@ -1,6 +1,7 @@
 #include "platform/host/real_host.h"
 
 #include "platform/autostart/autostart_entry.h"
+#include "platform/files/volumes.h"
 #include "platform/wallpaper/adapter.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QWidget>
 #include <QWindow>
 
@@ -162,22 +164,18 @@ std::optional<std::string> RealHost::setting(const std::string& name) const {
 
 bool RealHost::hasFloatingPointUnit() const { return processorHasFpu(); }
 
-std::vector<std::filesystem::path> RealHost::mountedVolumes() const {
-    std::vector<std::filesystem::path> volumes;
-    const auto user = setting("USER").value_or("");
-    std::vector<std::filesystem::path> parents{"/mnt"};
-    if (!user.empty()) {
-        parents.emplace_back("/media/" + user);
-        parents.emplace_back("/run/media/" + user);
+std::vector<MountedVolume> RealHost::mountedVolumes() const {
+    std::vector<MountedVolume> mounted;
+    for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
+        MountedVolume volume;
+        volume.root = info.rootPath().toStdString();
+        volume.label = info.name().toStdString();
+        volume.device = info.device().toStdString();
+        volume.fileSystem = info.fileSystemType().toStdString();
+        volume.ready = info.isReady();
+        mounted.push_back(std::move(volume));
     }
-    for (const auto& parent : parents) {
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code dirEc;
-            if (it->is_directory(dirEc)) volumes.push_back(it->path());
-        }
-    }
-    return volumes;
+    return userVolumes(std::move(mounted), setting("USER").value_or(""));
 }
 
 std::filesystem::path RealHost::workingFolder() const {

@@ -19,7 +19,7 @@ public:
 
     std::optional<std::string> setting(const std::string& name) const override;
     bool hasFloatingPointUnit() const override;
-    std::vector<std::filesystem::path> mountedVolumes() const override;
+    std::vector<MountedVolume> mountedVolumes() const override;
     std::filesystem::path workingFolder() const override;
     MessageAnswer messageBox(const MessageBoxRequest& request) override;
     std::optional<std::filesystem::path> findProgram(const std::string& name) const override;

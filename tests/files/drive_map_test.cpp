@@ -1,8 +1,11 @@
 #include "platform/files/drive_map.h"
+#include "platform/files/volumes.h"
 
 #include "tests/files/temp_tree.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kestrelle {
 namespace {
@@ -28,24 +31,143 @@ TEST(DriveMapSetting, ParsesEntriesAndSkipsMalformedOnes) {
     EXPECT_EQ(problems.size(), 5u);
 }
 
-TEST(DriveMapDefault, HomeVolumesInNameOrderAndRoot) {
+// What the system's storage list holds on a typical desktop, and which of
+// its mounts a user keeps pictures on.
+TEST(Volumes, OnlyRemovableMediaAndExtraDisksBecomeDrives) {
+    struct Row {
+        const char* root;
+        const char* device;
+        const char* fileSystem;
+        bool drive;
+    };
+    const Row rows[] = {
+        {"/", "/dev/nvme0n1p2", "ext4", false},
+        {"/boot/efi", "/dev/nvme0n1p1", "vfat", false},
+        {"/home", "/dev/nvme0n1p3", "ext4", false},
+        {"/run/user/1000", "tmpfs", "tmpfs", false},
+        {"/run/user/1000/doc", "portal", "fuse.portal", false},
+        {"/snap/core22/864", "/dev/loop3", "squashfs", false},
+        {"/var/lib/docker/overlay2/1f/merged", "overlay", "overlay", false},
+        {"/tmp", "tmpfs", "tmpfs", false},
+        {"/media/alice/USB STICK", "/dev/sdb1", "vfat", true},
+        {"/media/cdrom0", "/dev/sr0", "iso9660", true},
+        {"/mnt/data", "/dev/sdc1", "ext4", true},
+        {"/mnt/nas", "nas:/pictures", "nfs4", true},
+        {"/run/media/alice/Camera", "/dev/sdd1", "exfat", true},
+        {"/run/media/bob/Other", "/dev/sde1", "vfat", false},
+        {"/run/media", "tmpfs", "tmpfs", false},
+        {"/data", "/dev/sdf1", "ext4", true},
+        {"/data/", "/dev/sdf1", "ext4", true},
+        {"/srv/nas", "nas:/share", "nfs4", false},
+        {"/live/image", "/dev/sr1", "squashfs", false},
+        {"relative", "/dev/sdg1", "ext4", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(isUserVolume({row.root, {}, row.device, row.fileSystem}, "alice"), row.drive) << row.root;
+
+    // The same mount point twice (mounted over) is one volume.
+    const auto volumes = userVolumes({{"/mnt/x", "A", "/dev/sdb1", "vfat"}, {"/mnt/x/", "B", "/dev/sdc1", "vfat"},
+                                      {"/", {}, "/dev/sda1", "ext4"}},
+                                     "alice");
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes[0].label, "A");
+}
+
+TEST(DriveMapDefault, VolumesInNameOrderWithTheirOwnLabels) {
     HostScope host;
-    host->settings = {{"HOME", "/home/alice"}, {"USER", "alice"}};
-    host->volumes = {"/media/alice/usb", "/mnt/data", "/run/media/alice/Camera"};
+    host->settings = {{"HOME", "/home/alice"}, {"USER", "alice"}, {"KESTRELLE_WINDIR", "/home/alice/win"}};
+    host->volumes = {
+        {"/media/alice/usb", "USB STICK", "/dev/sdb1", "vfat"},
+        {"/mnt/data", "", "/dev/sdc1", "ext4"},                      // no label: the folder's name
+        {"/run/media/alice/Camera", "EOS_DIGITAL", "/dev/sdd1", "exfat"},
+        {"/data", "Archive", "/dev/sde1", "ext4"},                   // a name shared with /mnt/data
+        {"/mnt/odd", "bad\tlabel", "/dev/sdf1", "vfat"},            // a label that cannot be shown
+        {"/mnt/Stale", "Old", "server:/x", "nfs4", false},           // listed, but not answering
+    };
     const DriveMap map = DriveMap::fromHost(*host);
-    EXPECT_EQ(map.driveTexts(),
-              (std::vector<std::string>{"c: [alice]", "d: [camera]", "e: [data]", "f: [usb]", "z:"}));
-    EXPECT_EQ(map.find('E')->folder, "/mnt/data");
+    EXPECT_EQ(map.driveTexts(), (std::vector<std::string>{"c: [alice]", "d: [EOS_DIGITAL]", "e: [Archive]",
+                                                          "f: [data]", "g: [odd]", "h: [Old]", "i: [USB STICK]",
+                                                          "z:"}));
+    EXPECT_EQ(map.find('E')->folder, "/data");
+    EXPECT_EQ(map.find('f')->folder, "/mnt/data");
+    EXPECT_TRUE(map.find('i')->volume);
+    EXPECT_FALSE(map.find('c')->volume);
     EXPECT_EQ(map.find('z')->folder, "/");
     EXPECT_EQ(map.find('q'), nullptr);
     EXPECT_EQ(map.driveText('q'), "");
+
+    const Status stale = map.checkReady('h');
+    ASSERT_FALSE(stale.ok());
+    EXPECT_EQ(stale.error().message, "drive h: is not ready (the volume at /mnt/Stale does not answer)");
+}
+
+TEST(DriveMapVolumes, ReadAgainTheyKeepTheirLettersAndNewOnesFillTheGaps) {
+    TempTree tree;
+    const std::string camera = tree.dir("media/Camera").string();
+    const std::string stick = tree.dir("media/STICK").string();
+    const std::string disk = tree.dir("media/disk").string();
+    HostScope host;
+    host->settings = {{"HOME", tree.dir("home").string()}, {"USER", "alice"},
+                      {"KESTRELLE_WINDIR", (tree / "home/win").string()}};
+    host->volumes = {{stick, "STICK", "/dev/sdb1", "vfat"}, {disk, "", "/dev/sdc1", "ext4"}};
+    DriveMap map = DriveMap::fromHost(*host);
+    ASSERT_EQ(map.driveTexts(), (std::vector<std::string>{"c: [alice]", "d: [disk]", "e: [STICK]", "z:"}));
+    map.setCurrentFolder("d:\\photos");
+
+    struct Step {
+        const char* name;
+        std::vector<MountedVolume> mounted;
+        std::optional<char> shown;  // the drive the list shows
+        bool changed;
+        std::vector<std::string> texts;
+        std::vector<char> notReady;
+    };
+    const Step steps[] = {
+        {"nothing new", {{stick, "STICK", "/dev/sdb1", "vfat"}, {disk, "", "/dev/sdc1", "ext4"}}, 'c', false,
+         {"c: [alice]", "d: [disk]", "e: [STICK]", "z:"}, {}},
+        {"a camera plugged in sorts first but takes the next letter",
+         {{camera, "EOS", "/dev/sdd1", "exfat"}, {stick, "STICK", "/dev/sdb1", "vfat"}, {disk, "", "/dev/sdc1", "ext4"}},
+         'c', true, {"c: [alice]", "d: [disk]", "e: [STICK]", "f: [EOS]", "z:"}, {}},
+        {"the disk taken away", {{camera, "EOS", "/dev/sdd1", "exfat"}, {stick, "STICK", "/dev/sdb1", "vfat"}}, 'e',
+         true, {"c: [alice]", "e: [STICK]", "f: [EOS]", "z:"}, {}},
+        {"the shown stick taken away stays, not ready", {{camera, "EOS", "/dev/sdd1", "exfat"}}, 'e', true,
+         {"c: [alice]", "e: [STICK]", "f: [EOS]", "z:"}, {'e'}},
+        {"the stick relabelled while shown keeps its text",
+         {{camera, "EOS", "/dev/sdd1", "exfat"}, {stick, "NEW NAME", "/dev/sdb1", "vfat"}}, 'e', true,
+         {"c: [alice]", "e: [STICK]", "f: [EOS]", "z:"}, {}},
+        {"the camera stops answering", {{camera, "EOS", "/dev/sdd1", "exfat", false}, {stick, "NEW NAME", "/dev/sdb1", "vfat"}},
+         'c', true, {"c: [alice]", "e: [NEW NAME]", "f: [EOS]", "z:"}, {'f'}},
+        {"the disk back: the first free letter", {{camera, "EOS", "/dev/sdd1", "exfat"}, {stick, "NEW NAME", "/dev/sdb1", "vfat"},
+          {disk + "/", "", "/dev/sdc1", "ext4"}},
+         'c', true, {"c: [alice]", "d: [disk]", "e: [NEW NAME]", "f: [EOS]", "z:"}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(map.refreshVolumes(step.mounted, step.shown), step.changed);
+        EXPECT_EQ(map.driveTexts(), step.texts);
+        for (const auto& drive : map.drives()) {
+            const bool expectReady = std::find(step.notReady.begin(), step.notReady.end(), drive.letter) ==
+                                     step.notReady.end();
+            EXPECT_EQ(map.checkReady(drive.letter).ok(), expectReady) << drive.letter;
+        }
+    }
+    // The disk came back as a new drive: it starts at its root, not where
+    // the drive of that letter was before.
+    EXPECT_EQ(map.currentFolder('d'), "d:\\");
+    EXPECT_EQ(map.find('d')->folder, disk);
+
+    // A map from the setting has no volumes to follow.
+    host->settings["KESTRELLE_DRIVES"] = "c=" + camera;
+    DriveMap fixed = DriveMap::fromHost(*host);
+    EXPECT_FALSE(fixed.refreshVolumes({{stick, "STICK", "/dev/sdb1", "vfat"}}));
+    EXPECT_EQ(fixed.driveTexts(), (std::vector<std::string>{"c: [Camera]", "w: [win]"}));
 }
 
 TEST(DriveMapDefault, SettingReplacesTheMap) {
     HostScope host;
     host->settings = {{"HOME", "/home/alice"}, {"KESTRELLE_DRIVES", "c=/tmp/x;d=/tmp/y"},
                       {"KESTRELLE_WINDIR", "/tmp/x/win"}};
-    host->volumes = {"/media/alice/usb"};
+    host->volumes = {{"/media/alice/usb", "USB", "/dev/sdb1", "vfat"}};
     EXPECT_EQ(DriveMap::fromHost(*host).driveTexts(), (std::vector<std::string>{"c: [x]", "d: [y]"}));
 }
 

@@ -20,7 +20,7 @@ class RecordingHost : public Host {
 public:
     std::map<std::string, std::string> settings;
     bool fpu = true;
-    std::vector<std::filesystem::path> volumes;
+    std::vector<MountedVolume> volumes;
     std::filesystem::path workingDir = "/";
 
     // Answers given to message boxes, in order; when empty, OK for a box
@@ -53,7 +53,7 @@ public:
         return it->second;
     }
     bool hasFloatingPointUnit() const override { return fpu; }
-    std::vector<std::filesystem::path> mountedVolumes() const override { return volumes; }
+    std::vector<MountedVolume> mountedVolumes() const override { return volumes; }
     std::filesystem::path workingFolder() const override { return workingDir; }
 
     MessageAnswer messageBox(const MessageBoxRequest& request) override {

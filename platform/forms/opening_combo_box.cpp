@@ -1,0 +1,10 @@
+#include "platform/forms/opening_combo_box.h"
+
+namespace kestrelle::forms {
+
+void OpeningComboBox::showPopup() {
+    if (aboutToOpen) aboutToOpen();
+    QComboBox::showPopup();
+}
+
+}  // namespace kestrelle::forms
