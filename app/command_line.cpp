@@ -30,6 +30,8 @@ Environment:
                     (default c: the home folder, d: on the mounted volumes,
                     z: the root folder)
   KESTRELLE_WINVER  the Windows version the program is told (default 3.10)
+  KESTRELLE_PBRUSH  the paint program started for "pbrush" (default the
+                    first installed of kolourpaint, pinta, mtpaint, gimp)
 )";
 
 }  // namespace
@@ -37,8 +39,8 @@ Environment:
 CommandLine readCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Kestrelle Changer " KESTRELLE_VERSION ": browse drives and folders for pictures, preview each on a "
-        "model of the desktop, and make it the desktop wallpaper."));
+        "Kestrelle Changer " KESTRELLE_VERSION ": browse drives and folders for pictures, preview each on\n"
+        "a model of the desktop, and make it the desktop wallpaper."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -134,7 +134,7 @@ TEST_F(CommandLineTest, HelpNamesEveryOptionAndSetting) {
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* word : {"--help", "--version", "--restore", "--forget", "WIN.INI", "RIZOZIRE.BMP",
                              "autostart/kestrelle-restore.desktop", "KESTRELLE_WINDIR", "KESTRELLE_DRIVES",
-                             "KESTRELLE_WINVER"})
+                             "KESTRELLE_WINVER", "KESTRELLE_PBRUSH"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
     // Qt's own options are not the program's: they are not offered.
     EXPECT_EQ(r.out.find("--help-all"), std::string::npos) << r.out;

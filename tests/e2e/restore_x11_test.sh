@@ -69,23 +69,42 @@ capture() { xwd -root -silent -display "$DISPLAY" | convert xwd:- -depth 8 "$wor
 capture || fail "cannot read the new root window"
 [[ $(pixel 0 0) != '#FF0000' || $(pixel 20 0) != '#0000FF' ]] || fail "the new X server shows the picture already"
 
-# The entry's command line, as the session starts it (its arguments are
-# quoted as a shell quotes them inside double quotes).
-eval "set -- $exec_line"
-"$@" >"$work/restore.out" 2>"$work/restore.err"
-status=$?
-((status == 0)) || fail "the login entry's command ended with $status: $(cat "$work/restore.err")"
+# The login: the session's own XDG autostart runner where it is installed
+# (openbox-session runs it with the environment OPENBOX), only over the
+# user's entries; otherwise the entry's command line as a shell reads it.
+mkdir -p "$work/no-system-entries"
+export XDG_CONFIG_DIRS=$work/no-system-entries
+runner=$(ls /usr/lib/*/openbox-xdg-autostart /usr/lib/openbox/openbox-xdg-autostart 2>/dev/null | head -n 1)
+if [[ -n $runner ]] && /usr/bin/python3 -c 'import xdg' 2>/dev/null; then
+    listing=$("$runner" --list GNOME)
+    [[ $listing == *"[ ] Kestrelle wallpaper"*"Excluded by: NotShowIn"* ]] ||
+        fail "a GNOME login would run the entry: $listing"
+    listing=$("$runner" --list OPENBOX)
+    [[ $listing == *"[*] Kestrelle wallpaper"* ]] || fail "an openbox login would not run the entry: $listing"
+    "$runner" OPENBOX >"$work/restore.out" 2>"$work/restore.err" || fail "the autostart runner failed"
+    how="openbox's XDG autostart runner"
+else
+    eval "set -- $exec_line"
+    "$@" >"$work/restore.out" 2>"$work/restore.err"
+    status=$?
+    ((status == 0)) || fail "the login entry's command ended with $status: $(cat "$work/restore.err")"
+    how="the entry's command line"
+fi
+# Tiled from the top-left: the picture's four blocks, again 40 pixels on.
+tiled_root() {
+    capture || return 1
+    local spot x y want
+    for spot in "0 0 #FF0000" "20 0 #0000FF" "0 15 #FFFF00" "39 29 #00A000" "40 0 #FF0000" "1003 758 #FF0000" \
+        "1020 760 #0000FF" "1000 765 #FFFF00"; do
+        read -r x y want <<<"$spot"
+        [[ $(pixel "$x" "$y") == "$want" ]] || return 1
+    done
+}
+wait_for 100 tiled_root || fail "after the login entry ran, root pixel 0,0 is $(pixel 0 0) and 20,0 is $(pixel 20 0)"
+sleep 0.3
 [[ ! -s $work/restore.out && ! -s $work/restore.err ]] ||
     fail "restoring printed: $(cat "$work/restore.out" "$work/restore.err")"
-capture || fail "cannot read the root window"
-# Tiled from the top-left: the picture's four blocks, again 40 pixels on.
-for spot in "0 0 #FF0000" "20 0 #0000FF" "0 15 #FFFF00" "39 29 #00A000" "40 0 #FF0000" "1003 758 #FF0000" \
-    "1020 760 #0000FF" "1000 765 #FFFF00"; do
-    read -r x y want <<<"$spot"
-    got=$(pixel "$x" "$y")
-    [[ $got == "$want" ]] || fail "after restoring, root pixel $x,$y is $got, want $want"
-done
-echo "ok: the login entry's command put the picture back on a new X server"
+echo "ok: $how put the picture back on a new X server"
 
 # --- forgetting: the entry goes, and only once
 out=$("$program" --restore --forget) || fail "--restore --forget failed"
