@@ -12,6 +12,9 @@
 #                           output (see keep_evidence), exits 1
 #   wait_for TENTHS CMD...  polls CMD until it succeeds, for TENTHS tenths of
 #                           a second at the most
+#   window_of PID PATTERN   waits up to 10 s for a visible window whose name
+#                           matches and prints its id; fails (status 1) when
+#                           it does not show or PID ends first
 #   pids+=($!)              a process to end on exit
 #
 # KESTRELLE_TEST_ARTIFACTS (set by the build for every test) names the folder
@@ -84,6 +87,17 @@ wait_for() {
     shift
     while ((tries-- > 0)); do
         "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+window_of() {
+    local pid=$1 pattern=$2 id tries=100
+    while ((tries-- > 0)); do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
+        [[ -n $id ]] && { echo "$id"; return 0; }
+        kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.1
     done
     return 1

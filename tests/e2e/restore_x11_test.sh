@@ -36,14 +36,7 @@ export HOME=$home XDG_RUNTIME_DIR=$work/runtime
 (cd "$home/pics" && exec "$program") >"$work/kestrelle.log" 2>&1 &
 pids+=($!)
 program_pid=${pids[-1]}
-main=
-for _ in $(seq 100); do
-    main=$(xdotool search --onlyvisible --name '^Kestrelle 4\.0' 2>/dev/null | head -n 1)
-    [[ -n $main ]] && break
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended at start"
-    sleep 0.1
-done
-[[ -n $main ]] || fail "the main window did not appear"
+main=$(window_of "$program_pid" '^Kestrelle 4\.0') || fail "the main window did not appear"
 sleep 0.5
 
 # "Change Kestrelle" (client 8,192 107 x 49), Tile on as at start.
