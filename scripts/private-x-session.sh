@@ -8,8 +8,9 @@
 #   require_tools TOOL...   exit 77 (skipped) when one is missing
 #   start_x_session         sets DISPLAY and DBUS_SESSION_BUS_ADDRESS; $work is
 #                           the scratch folder, $home the private HOME
-#   fail MESSAGE            prints it, keeps a screenshot and the program's
-#                           output (see keep_evidence), exits 1
+#   fail MESSAGE            prints it, keeps a screenshot, the program's
+#                           output and the files in $work/evidence (see
+#                           keep_evidence), exits 1
 #   wait_for TENTHS CMD...  polls CMD until it succeeds, for TENTHS tenths of
 #                           a second at the most
 #   window_of PID PATTERN   waits up to 10 s for a visible window whose name
@@ -69,6 +70,11 @@ keep_evidence() {
     fi
     if [[ -f $work/kestrelle.log ]]; then
         cp "$work/kestrelle.log" "$dir/kestrelle.log" && echo "the program's output: $dir/kestrelle.log"
+    fi
+    # Whatever else the test laid by to explain a failure (the pictures it
+    # compared, say).
+    if [[ -d $work/evidence ]] && cp -r "$work/evidence/." "$dir/" 2>/dev/null; then
+        echo "what the test compared: $dir/ ($(ls "$work/evidence" | tr '\n' ' '))"
     fi
 }
 

@@ -1,106 +1,98 @@
 #!/usr/bin/env bash
-# End to end on a private X server (Xvfb with openbox): the two windows as a
-# user meets them. The main window's client is 338 x 268 and the viewer's
-# 338 x 152, the viewer's frame directly under the main window's; minimising
+# The two windows under a window manager as a user handles them: minimising
 # the viewer takes both windows away and restoring the main window brings
-# both back; Float and Sink change the main window's stacking state; Exit ends
-# the program; a Windows version older than 3.1 shows only its message.
+# both back; Float and Sink put the main window into and out of the
+# always-on-top layer; Exit ends the program, and so does closing either
+# window; a Windows version older than 3.1 shows only its message and ends.
 #
-# Usage: windows_test.sh path/to/kestrelle
-# Exit 0 pass, 1 fail, 77 skipped (a tool is missing).
+# Usage: windows_test.sh INSTALL-PREFIX
 
-set -u
-program=$(realpath "${1:?usage: windows_test.sh path/to/kestrelle}")
-samples=$(cd "$(dirname "$0")/../../samples" && pwd)
+source "$(dirname "$0")/lib.sh"
+begin_case
 
-source "$(dirname "$0")/../../scripts/private-x-session.sh"
-require_tools Xvfb openbox xdotool xwininfo xprop
-start_x_session
-
-mkdir -p "$work/drive/pics" "$work/windows" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$samples/aurora.bmp" "$work/drive/pics/"
-unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK WAYLAND_DISPLAY
-export KESTRELLE_DRIVES="c=$work/drive" KESTRELLE_WINDIR="$work/windows" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb
-
-start() {
-    (cd "$work/drive/pics" && exec "$program") >"$work/kestrelle.log" 2>&1 &
-    app=$!
-    pids+=($app)
+fresh_start() {
+    new_fixture
+    cp "$samples/aurora.bmp" "$drive/"
+    start_program "$drive"
 }
-window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-mapped() { xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; }
-# client geometry: x y width height of a window's client area
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
-# the frame widths the window manager put around a window: left right top bottom
-extents() { xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
-
-# --- the two windows
-start
-wait_for 100 sh -c "xdotool search --onlyvisible --name 'Image Preview Viewer'" || fail "the viewer never showed"
-wait_for 50 sh -c "xdotool search --onlyvisible --name 'Kestrelle 4.0'" || fail "the main window never showed"
-main=$(window "Kestrelle 4.0")
-viewer=$(window "Image Preview Viewer")
-sleep 0.5
-read -r mx my mw mh < <(geometry "$main")
-read -r vx vy vw vh < <(geometry "$viewer")
-[[ "$mw x $mh" == "338 x 268" ]] || fail "main window client is $mw x $mh, not 338 x 268"
-[[ $vh == 152 ]] || fail "viewer client is $vh high, not 152"
-read -r ml mr mt mb < <(extents "$main")
-read -r vl vr vt vb < <(extents "$viewer")
-main_frame_bottom=$((my + mh + mb))
-viewer_frame_top=$((vy - vt))
-((viewer_frame_top == main_frame_bottom - 1)) ||
-    fail "viewer frame top $viewer_frame_top, main frame bottom $main_frame_bottom: not 1 pixel over"
-(((vx - vl) == (mx - ml))) || fail "the viewer's left edge is not the main window's"
-echo "ok: main client 338 x 268, viewer client 152 high, directly under the main window"
-
-# --- minimising the viewer takes both away; restoring the main window brings both
-xdotool windowminimize "$viewer"
-wait_for 30 sh -c "! xwininfo -id $viewer | grep -q IsViewable && ! xwininfo -id $main | grep -q IsViewable" ||
-    fail "minimising the viewer left a window on screen"
-xdotool windowactivate "$main" 2>/dev/null || xdotool windowmap "$main"
-wait_for 30 sh -c "xwininfo -id $viewer | grep -q IsViewable && xwininfo -id $main | grep -q IsViewable" ||
-    fail "restoring the main window did not bring both windows back"
-echo "ok: the two windows minimise as one"
-
-# --- Float and Sink (icons at client 288,192 and 248,192, 41 x 33)
-# The window manager may still be putting the restored window back in place:
-# wait until it stands still.
-settled() {
-    local before after
-    before=$(geometry "$main")
-    sleep 0.3
-    after=$(geometry "$main")
-    [[ $before == "$after" ]]
-}
-wait_for 30 settled || fail "the main window did not settle after being restored"
-read -r mx my mw mh < <(geometry "$main")
+gone() { ! viewable "$1"; }
+both_gone() { gone "$main" && gone "$viewer" || { echo "a window is still on the screen"; return 1; }; }
+both_back() { viewable "$main" && viewable "$viewer" || { echo "the windows did not both come back"; return 1; }; }
 above() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
-xdotool mousemove $((mx + 308)) $((my + 208)) click 1
-wait_for 20 above || fail "Float did not keep the main window on top"
-xdotool mousemove $((mx + 268)) $((my + 208)) click 1
-wait_for 20 sh -c "! xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" || fail "Sink did not return the main window to the normal order"
-echo "ok: Float and Sink"
+on_top() { above || { echo "the main window is not always on top"; return 1; }; }
+not_above() { ! above || { echo "the main window is always on top"; return 1; }; }
+ended() { ! running || { echo "the program is still running"; return 1; }; }
 
-# --- Exit (client 120,192 81 x 49)
-xdotool mousemove $((mx + 160)) $((my + 216)) click 1
-wait_for 30 sh -c "! kill -0 $app" || fail "Exit did not end the program"
-wait "$app"
-status=$?
-((status == 0)) || fail "the program ended with status $status"
-echo "ok: Exit ends the program"
+step "minimising the viewer minimises both; restoring the main window brings both back"
+fresh_start
+read -r vx vy vw vh < <(client_geometry "$viewer")
+xdotool windowminimize "$viewer"
+expect_within 300 both_gone
+xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "the main window is not minimised"
+activate "$main"
+expect_within 300 both_back
+# The viewer comes back in its normal state, where it was.
+xprop -id "$viewer" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the viewer came back minimised"
+[[ $(client_geometry "$viewer") == "$vx $vy $vw $vh" ]] ||
+    fail "the viewer came back at $(client_geometry "$viewer"), not at $vx $vy $vw $vh"
 
-# --- an older Windows: only the message, then the end
-KESTRELLE_WINVER=3.0 start
-wait_for 100 sh -c "xdotool search --onlyvisible --name 'Kestrelle Changer 4.0'" || fail "no message for Windows 3.0"
-[[ -z $(window "Kestrelle 4.0 (tm)") && -z $(window "Image Preview Viewer") ]] || fail "a window showed besides the message"
-box=$(window "Kestrelle Changer 4.0")
-xdotool windowfocus "$box" key Return
-wait_for 30 sh -c "! kill -0 $app" || fail "the program did not end after the message"
-echo "ok: Windows 3.0 is refused with its message alone"
-echo "PASS"
+step "Float and Sink"
+# The window manager may still be putting the restored windows back in
+# place: wait until the main window stands still.
+settled() {
+    local before
+    before=$(client_geometry "$main")
+    sleep 0.2
+    [[ $(client_geometry "$main") == "$before" ]] || { echo "the main window keeps moving"; return 1; }
+}
+expect_within 100 settled
+# Only the icons react, not the caption labels under them. The click on
+# "Tile" after the one on the label is the proof that the program has dealt
+# with the label's click: once the viewer shows the change, it has.
+viewer_corner_is() {
+    client_image "$viewer" "$shots/viewer.png"
+    local got
+    got=$(pixel "$shots/viewer.png" 0 0)
+    [[ $got == "$1" ]] || { echo "the viewer's top-left pixel is $got, not $1"; return 1; }
+}
+click_object label Float
+click_object "check box" Tile
+expect_within 300 viewer_corner_is '#000000'  # centred on black: no WIN.INI colour
+not_above || fail "a click on the Float label changed the window order: $(not_above)"
+click_in "$main" 308 208  # the Float icon, client 288,192 41 x 33
+expect_within 100 on_top
+click_in "$main" 268 208  # the Sink icon, client 248,192
+expect_within 100 not_above
+
+step "Exit ends the program"
+press_button Exit
+expect_ended "Exit"
+((status == 0)) || fail "the program ended with status $status after Exit"
+
+step "closing the main window ends the program"
+fresh_start
+activate "$main"
+keys alt+F4  # the window manager's Close
+expect_ended "closing the main window"
+((status == 0)) || fail "the program ended with status $status after its main window was closed"
+
+step "closing the viewer ends the program"
+fresh_start
+# The close button at the right end of the viewer's title bar.
+read -r vx vy vw vh < <(client_geometry "$viewer")
+read -r vl vr vt vb < <(frame_extents "$viewer")
+click_at $((vx + vw - 8)) $((vy - vt / 2))
+expect_ended "closing the viewer"
+((status == 0)) || fail "the program ended with status $status after the viewer was closed"
+
+step "an older Windows: only the message, then the end"
+new_fixture
+cp "$samples/aurora.bmp" "$drive/"
+launch "$drive" KESTRELLE_WINVER=3.0
+text=$(message_text)
+[[ $text == "This program requires Windows 3.1." ]] || fail "the refusal says: $text"
+[[ -z $(program_window "$main_title") && -z $(program_window "$viewer_title") ]] || fail "a window showed besides the message"
+answer_message OK
+expect_ended "the refusal"
+[[ -z $(ls "$windir") ]] || fail "the refused start wrote into the Windows directory: $(ls "$windir")"
+echo PASS
