@@ -2,10 +2,12 @@
 // its rivals so that one run compares them on the same machine state.
 //
 // Every stretch case reports bytes/second for the destination bytes it
-// writes, as does the memcpy case of the same size: their ratio is the
-// kernel's fraction of this machine's memory-copy bandwidth. The rivals get
-// their best conditions: painters and pixman images are set up outside the
-// timed loop.
+// writes, as do two memory-copy yardsticks: memcpy of the same number of
+// bytes (which stay in the caches, as the stretch's destination does) and
+// memcpy of 48 MB, the size of a decoded 4000 × 3000 picture, which leaves
+// them (as the stretch's source does). A stretch's bytes/second over each is
+// its fraction of that bandwidth. The rivals get their best conditions:
+// painters and pixman images are set up outside the timed loop.
 #include "platform/gdi/blit.h"
 
 #include <QGuiApplication>
@@ -130,18 +132,22 @@ void stretchQImageScaled(benchmark::State& state, StretchCase c) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * destinationBytes(c));
 }
 
-// The memory-copy yardstick: as many bytes as the stretch writes.
-void copyMemcpy(benchmark::State& state, StretchCase c) {
-    const auto bytes = static_cast<std::size_t>(destinationBytes(c));
-    std::vector<unsigned char> from(bytes, 0x5A);
-    std::vector<unsigned char> to(bytes);
+// The memory-copy yardsticks: memcpy of `bytes` from one buffer to another.
+void copyMemcpy(benchmark::State& state, std::int64_t bytes) {
+    const auto size = static_cast<std::size_t>(bytes);
+    std::vector<unsigned char> from(size, 0x5A);
+    std::vector<unsigned char> to(size, 0xA5);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
+        std::memcpy(to.data(), from.data(), size);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * destinationBytes(c));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
+
+// Larger than this machine's last-level cache (32 MB), as a decoded
+// 4000 × 3000 picture is.
+constexpr std::int64_t kOutOfCacheBytes = std::int64_t{4000} * 3000 * 4;
 
 // Tiling a small picture over a client area, one call per tile.
 constexpr QSize kTile{32, 32};
@@ -212,8 +218,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Stretch/" + name + "/pixman_nearest").c_str(), stretchPixman, c);
         benchmark::RegisterBenchmark(("Stretch/" + name + "/QPainter_drawImage").c_str(), stretchQPainter, c);
         benchmark::RegisterBenchmark(("Stretch/" + name + "/QImage_scaled").c_str(), stretchQImageScaled, c);
-        benchmark::RegisterBenchmark(("Stretch/" + name + "/memcpy_same_bytes").c_str(), copyMemcpy, c);
+        benchmark::RegisterBenchmark(("Stretch/" + name + "/memcpy_same_bytes").c_str(), copyMemcpy,
+                                     destinationBytes(c));
     }
+    benchmark::RegisterBenchmark("Copy/memcpy_48MB_out_of_cache", copyMemcpy, kOutOfCacheBytes);
     benchmark::RegisterBenchmark("Tile/32x32_over_342x152/ours_bitBlt", tileOurs);
     benchmark::RegisterBenchmark("Tile/32x32_over_342x152/QPainter_drawImage", tileQPainter);
     benchmark::RegisterBenchmark("Fill/341x118/ours_patBlt", fillOurs);

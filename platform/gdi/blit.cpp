@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,15 @@ inline void copyRow(uchar* __restrict out, const uchar* __restrict in, std::size
     std::size_t i = 0;
     for (; i + 32 < bytes; i += 32) std::memcpy(out + i, in + i, 32);
     std::memcpy(out + bytes - 32, in + bytes - 32, 32);
+}
+
+// Fills count 32-bit pixels with value. The C library's wide-character fill
+// is a vectorised 32-bit fill (wchar_t is 32 bits here): as fast as Qt's own
+// rectangle fill, where a plain loop is not vectorised at this optimisation
+// level.
+inline void fill32(uchar* out, quint32 value, std::size_t count) {
+    static_assert(sizeof(wchar_t) == sizeof(quint32), "a 32-bit wchar_t fills 32-bit pixels");
+    std::wmemset(reinterpret_cast<wchar_t*>(out), static_cast<wchar_t>(value), count);
 }
 
 void copyOpaque(quint32* out, const quint32* in, i64 count) {
@@ -168,13 +178,13 @@ void patBlt(QImage& dst, int x, int y, int width, int height, QRgb color) {
     const quint32 value = dst.format() == QImage::Format_RGB32 ? (color | kOpaque) : color;
     uchar* bits = dst.bits();
     const qsizetype stride = dst.bytesPerLine();
-    // Fill the first row pixel by pixel, then copy it down: the library's
-    // memcpy is vectorised, the fill loop is not at this optimisation level.
-    uchar* first = bits + y0 * stride + x0 * 4;
-    auto* line = reinterpret_cast<quint32*>(first);
-    std::fill(line, line + (x1 - x0), value);
-    const auto bytes = static_cast<std::size_t>(x1 - x0) * sizeof(quint32);
-    for (i64 row = y0 + 1; row < y1; ++row) std::memcpy(bits + row * stride + x0 * 4, first, bytes);
+    const auto count = static_cast<std::size_t>(x1 - x0);
+    // Whole rows without padding between them are one run of pixels.
+    if (x0 == 0 && x1 == dst.width() && stride == dst.width() * 4) {
+        fill32(bits + y0 * stride, value, count * static_cast<std::size_t>(y1 - y0));
+        return;
+    }
+    for (i64 row = y0; row < y1; ++row) fill32(bits + row * stride + x0 * 4, value, count);
 }
 
 void bitBlt(QImage& dst, int x, int y, int width, int height, const QImage& src, int srcX, int srcY) {

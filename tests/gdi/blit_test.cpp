@@ -376,6 +376,21 @@ TEST(BitBlt, LeavesAnImplicitlySharedSourceAlone) {
     EXPECT_FALSE(samePixels(image, before));
 }
 
+// An image over memory with padding after each row (as a view into a larger
+// buffer is): filling whole rows leaves the padding as it was.
+TEST(PatBlt, WholeRowsOfAPaddedImageLeaveThePaddingAlone) {
+    constexpr int kWidth = 5, kHeight = 4, kStride = kWidth + 3;  // in pixels
+    std::vector<quint32> memory(kStride * kHeight, 0x12345678u);
+    QImage image(reinterpret_cast<uchar*>(memory.data()), kWidth, kHeight, kStride * 4, QImage::Format_RGB32);
+    patBlt(image, 0, 1, kWidth, 2, 0xFF0000FFu);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kStride; ++x) {
+            const bool filled = x < kWidth && (y == 1 || y == 2);
+            EXPECT_EQ(memory[y * kStride + x], filled ? 0xFF0000FFu : 0x12345678u) << x << ", " << y;
+        }
+    }
+}
+
 // --- pixel formats --------------------------------------------------------
 
 TEST(Formats, AlphaIsForcedOpaqueOnlyInRgb32) {
