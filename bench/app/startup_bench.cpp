@@ -20,6 +20,16 @@
 
 namespace {
 
+// The real host, with samples/ as the folder the program starts in. The
+// process itself stays in the folder it was started from, so paths among
+// the benchmark's options (--benchmark_out=...) mean what they meant there.
+class SamplesHost : public kestrelle::RealHost {
+public:
+    std::filesystem::path workingFolder() const override {
+        return std::filesystem::path(KESTRELLE_SOURCE_DIR) / "samples";
+    }
+};
+
 void BM_StartupToBothWindowsShown(benchmark::State& state) {
     for (auto _ : state) {
         kestrelle::form3().Load();
@@ -37,22 +47,22 @@ BENCHMARK(BM_StartupToBothWindowsShown)->Unit(benchmark::kMillisecond)->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir windows;
     qputenv("KESTRELLE_WINDIR", windows.path().toLocal8Bit());
-    std::filesystem::current_path(std::filesystem::path(KESTRELLE_SOURCE_DIR) / "samples");
 
     // The process's own start: the application object, the host and the look.
     QElapsedTimer processStart;
     processStart.start();
     QApplication app(argc, argv);
-    kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    kestrelle::setHost(std::make_unique<SamplesHost>());
     kestrelle::forms::initialiseRuntime();
     kestrelle::forms::setApplicationTitle(kestrelle::kApplicationTitle);
     const double setupMs = static_cast<double>(processStart.nsecsElapsed()) / 1e6;
     benchmark::AddCustomContext("application set-up (ms, once)", std::to_string(setupMs));
 
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
