@@ -87,6 +87,36 @@ TEST_F(DeviceContextTest, DrawingIntoOneOfTwoSurfacesSharingAPictureLeavesThePic
     EXPECT_TRUE(samePixels(picture.raster(), original)) << "the shared picture was drawn on";
 }
 
+struct SeeThroughCase {
+    const char* name;
+    QPoint at;  // the one pixel that is not opaque, in a 13 x 3 picture
+};
+
+class SeeThroughTest : public DeviceContextTest, public ::testing::WithParamInterface<SeeThroughCase> {};
+
+// The surfaces share a picture only when every pixel of it is opaque; a
+// single transparent pixel anywhere (in the eight-pixel runs the check reads
+// at once, or in a row's last few) shows the box's colour through it, in the
+// retained image that the blits read.
+TEST_P(SeeThroughTest, OnePixelThatIsNotOpaqueShowsTheBoxColourThrough) {
+    QImage image = pattern(13, 3);
+    image.setPixel(GetParam().at, qRgba(255, 0, 0, 0));
+    PictureBox& b = box();
+    b.setPicture(forms::StdPicture::fromImage(image));
+
+    const QImage& retained = b.surface().persistentImage();
+    EXPECT_FALSE(b.Picture().opaque());
+    EXPECT_EQ(retained.pixel(GetParam().at), kGrey);
+    EXPECT_EQ(retained.pixel(GetParam().at.x() == 0 ? 1 : 0, 1), image.pixel(GetParam().at.x() == 0 ? 1 : 0, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SeeThroughTest,
+                         ::testing::Values(SeeThroughCase{"first_pixel", {0, 0}},
+                                           SeeThroughCase{"end_of_a_run", {7, 1}},
+                                           SeeThroughCase{"start_of_the_second_run", {8, 2}},
+                                           SeeThroughCase{"last_pixel_of_a_row", {12, 1}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(DeviceContextTest, ScreenOutputIsLostAtTheNextRepaint) {
     PictureBox& b = box(false);
     b.setPicture(forms::StdPicture::fromImage(pattern(40, 30)));
