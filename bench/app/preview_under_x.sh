@@ -91,10 +91,8 @@ export KESTRELLE_DRIVES="c=$work/drive" KESTRELLE_WINDIR="$work/windows" QT_QPA_
 (cd "$pics" && exec "$program") >"$work/kestrelle.log" 2>&1 &
 app=$!
 pids+=($app)
-wait_for 100 sh -c "xdotool search --onlyvisible --name 'Image Preview Viewer'" || fail "the viewer never showed"
-wait_for 50 sh -c "xdotool search --onlyvisible --name 'Kestrelle 4.0'" || fail "the main window never showed"
-main=$(xdotool search --onlyvisible --name "Kestrelle 4.0" | head -1)
-viewer=$(xdotool search --onlyvisible --name "Image Preview Viewer" | head -1)
+viewer=$(window_of "$app" "Image Preview Viewer") || fail "the viewer never showed"
+main=$(window_of "$app" "Kestrelle 4.0") || fail "the main window never showed"
 sleep 1
 read -r mx my < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
 
