@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -227,8 +228,21 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Fill/341x118/ours_patBlt", fillOurs);
     benchmark::RegisterBenchmark("Fill/341x118/QPainter_fillRect", fillQPainter);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Cases run in turns of a random order unless asked otherwise: run one
+    // after another, a case's neighbours (the caches and the clock they
+    // leave) change its figure by as much as the differences measured.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    const bool asked = std::any_of(argv + 1, argv + argc, [](const char* a) {
+        return std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    });
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        args.push_back(argv[i]);
+        if (i == 0 && !asked) args.push_back(interleave.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
