@@ -1,9 +1,12 @@
 #include "app/artwork/artwork.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <map>
 #include <string_view>
+#include <vector>
 
 namespace kestrelle::artwork {
 namespace {
@@ -274,8 +277,45 @@ QImage aboutEmblem() { return toImage(kKestrel); }
 
 QImage scaledIcon(const QImage& icon, int size) {
     if (icon.isNull() || size < 1) return {};
-    return icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+    const bool smaller = size < icon.width() || size < icon.height();
+    return icon.scaled(size, size, Qt::IgnoreAspectRatio, smaller ? Qt::SmoothTransformation : Qt::FastTransformation)
         .convertToFormat(QImage::Format_ARGB32);
+}
+
+QString iconSvg(const QImage& picture) {
+    const QImage icon = picture.convertToFormat(QImage::Format_ARGB32);
+    // Runs of one colour along each row, gathered per colour in the order the
+    // colours first appear, so the document is the same on every run.
+    std::vector<QRgb> order;
+    std::map<QRgb, QString> runs;
+    for (int y = 0; y < icon.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(icon.constScanLine(y));
+        for (int x = 0; x < icon.width();) {
+            const QRgb colour = line[x];
+            int end = x + 1;
+            while (end < icon.width() && line[end] == colour) ++end;
+            if (qAlpha(colour) != 0) {
+                auto [slot, added] = runs.try_emplace(colour);
+                if (added) order.push_back(colour);
+                slot->second += QStringLiteral("M%1 %2h%3v1h-%3z").arg(x).arg(y).arg(end - x);
+            }
+            x = end;
+        }
+    }
+    QString svg = QStringLiteral(
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                      "viewBox=\"0 0 %1 %2\" shape-rendering=\"crispEdges\">\n")
+                      .arg(icon.width())
+                      .arg(icon.height());
+    for (QRgb colour : order) {
+        QString fill = QStringLiteral("#%1").arg(colour & 0xffffffu, 6, 16, QLatin1Char('0'));
+        QString opacity;
+        if (qAlpha(colour) != 255) opacity = QStringLiteral(" fill-opacity=\"%1\"").arg(qAlpha(colour) / 255.0, 0, 'g', 4);
+        svg += QStringLiteral("<path fill=\"%1\"%2 d=\"%3\"/>\n").arg(fill, opacity, runs[colour]);
+    }
+    svg += QStringLiteral("</svg>\n");
+    return svg;
 }
 
 Status writeThemeIcons(const QString& hicolorRoot, std::span<const int> sizes) {
@@ -289,6 +329,13 @@ Status writeThemeIcons(const QString& hicolorRoot, std::span<const int> sizes) {
         if (scaled.isNull() || !scaled.save(file, "PNG"))
             return makeError("cannot write the icon " + file.toStdString());
     }
+    const QString folder = hicolorRoot + QStringLiteral("/scalable/apps");
+    if (!QDir().mkpath(folder)) return makeError("cannot create the folder " + folder.toStdString());
+    const QString file = folder + QStringLiteral("/kestrelle.svg");
+    QFile svg(file);
+    const QByteArray text = iconSvg(icon).toUtf8();
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) || svg.write(text) != text.size() || !svg.flush())
+        return makeError("cannot write the icon " + file.toStdString());
     return Status::success();
 }
 
