@@ -6,7 +6,8 @@
 # non-zero when any build or any test failed.
 #
 # KESTRELLE_JOBS sets the build parallelism (default: the cores, fewer when
-# memory is short); KESTRELLE_SKIP_ASAN=1 leaves out the sanitizer run.
+# memory is short); KESTRELLE_SKIP_ASAN=1 leaves out the sanitizer run,
+# KESTRELLE_SKIP_PACKAGE=1 the build of the Debian package.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -56,7 +57,12 @@ run_tests() {
     ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 600 -j "$cores"
 }
 
-if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELLE_WERROR=ON; then
+# The Debian package is built and started once, from the normal build's
+# tests (KESTRELLE_SKIP_PACKAGE=1 leaves it out).
+package_test=ON
+[[ "${KESTRELLE_SKIP_PACKAGE:-0}" == 1 ]] && package_test=OFF
+if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELLE_WERROR=ON -DKESTRELLE_TESTS=ON \
+    -DKESTRELLE_PACKAGE_TEST=$package_test; then
     run_tests build || failures+=("tests in build/")
 else
     failures+=("build of build/")
@@ -69,7 +75,7 @@ if [[ "${KESTRELLE_SKIP_ASAN:-0}" != 1 ]]; then
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     if configure_and_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELLE_SANITIZE=ON \
-        -DKESTRELLE_BENCH=OFF -DKESTRELLE_WERROR=OFF; then
+        -DKESTRELLE_BENCH=OFF -DKESTRELLE_WERROR=OFF -DKESTRELLE_TESTS=ON; then
         run_tests build-asan || failures+=("tests in build-asan/")
     else
         failures+=("build of build-asan/")
