@@ -36,10 +36,20 @@ QString firstPlatform(const QString& list) {
     return names.constFirst().section(QLatin1Char(':'), 0, 0);
 }
 
-}  // namespace
+// Whether Qt said it has no plugin for the platform at all.
+bool pluginMissing(const QString& platform) {
+    const QString said = QStringLiteral("Could not find the Qt platform plugin \"%1\"").arg(platform);
+    for (const HeldMessage& m : heldMessages())
+        if (m.text.startsWith(said)) return true;
+    return false;
+}
 
+// The sentence for a platform that could not start, from the settings that
+// name its display ("DISPLAY" for xcb, "WAYLAND_DISPLAY" for wayland).
 std::string unreachableDisplay(const QString& platform, const QString& display) {
     const std::string prefix = "cannot show the windows: ";
+    if (pluginMissing(platform))
+        return prefix + "Qt's platform plugin \"" + platform.toStdString() + "\" is not installed";
     if (platform == QLatin1String("xcb")) {
         if (display.isEmpty()) return prefix + "no X display is set (DISPLAY is empty)";
         return prefix + "the X display \"" + display.toStdString() + "\" cannot be reached";
@@ -50,6 +60,8 @@ std::string unreachableDisplay(const QString& platform, const QString& display) 
     }
     return prefix + "Qt's \"" + platform.toStdString() + "\" platform could not start";
 }
+
+}  // namespace
 
 std::unique_ptr<QApplication> openDisplay(int argc, char** argv, const QString& platform, std::string& failure) {
     const QString wanted = platform.isEmpty() ? QStringLiteral("xcb") : platform;
@@ -74,11 +86,11 @@ std::unique_ptr<QApplication> openDisplay(int argc, char** argv, const QString& 
     qInstallMessageHandler(previous);
 
     if (!offscreenAsked && QGuiApplication::platformName() == kLastResort) {
-        heldMessages().clear();
         application.reset();
         const QString tried = firstPlatform(wanted);
         const char* setting = tried == QLatin1String("xcb") ? "DISPLAY" : "WAYLAND_DISPLAY";
         failure = unreachableDisplay(tried, qEnvironmentVariable(setting));
+        heldMessages().clear();
         return nullptr;
     }
     for (const HeldMessage& m : heldMessages()) {

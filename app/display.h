@@ -16,11 +16,8 @@ namespace kestrelle {
 // fallback list as QT_QPA_PLATFORM takes it, "xcb", "wayland;xcb"; empty
 // means "xcb"), with the program's own arguments. When no
 // platform of the list can start, returns nullptr and sets `failure` to a
-// sentence naming the display that could not be reached.
+// sentence naming the display that could not be reached, or the platform
+// plugin that is not installed.
 std::unique_ptr<QApplication> openDisplay(int argc, char** argv, const QString& platform, std::string& failure);
-
-// The sentence for a platform that could not start, from the settings that
-// name its display ("DISPLAY" for xcb, "WAYLAND_DISPLAY" for wayland).
-std::string unreachableDisplay(const QString& platform, const QString& display);
 
 }  // namespace kestrelle

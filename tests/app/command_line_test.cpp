@@ -114,6 +114,8 @@ TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
          "kestrelle: cannot show the windows: the X display \"" + display + "\" cannot be reached\n"},
         {"a fallback list that cannot start", {}, {{"QT_QPA_PLATFORM", "xcb;wayland"}}, 1, "", false,
          "kestrelle: cannot show the windows: no X display is set (DISPLAY is empty)\n"},
+        {"a platform Qt has no plugin for", {}, {{"QT_QPA_PLATFORM", "nosuchplatform"}}, 1, "", false,
+         "kestrelle: cannot show the windows: Qt's platform plugin \"nosuchplatform\" is not installed\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
