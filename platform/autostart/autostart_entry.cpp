@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace kestrelle::autostart {
 namespace fs = std::filesystem;
 
@@ -76,8 +78,7 @@ std::string programCommand(const Host& host, const fs::path& program) {
         if (folder.empty() || folder.is_relative()) continue;
         if (sameFile(folder / "kestrelle", program)) return "kestrelle";
         // The first "kestrelle" on the PATH is the one a bare name starts.
-        std::error_code ec;
-        if (fs::exists(folder / "kestrelle", ec)) break;
+        if (::access((folder / "kestrelle").c_str(), X_OK) == 0) break;
     }
     return program.string();
 }

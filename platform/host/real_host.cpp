@@ -304,11 +304,12 @@ Status RealHost::setDesktopWallpaper(const WallpaperRequest& request) {
     if (!wallpaper_) return {};
     Status applied = wallpaper_->apply(request);
     if (!applied.ok() || !request.keepAtLogin || wallpaper_->remembersWallpaper()) return applied;
-    const Status entry =
-        autostart::install(*this, QCoreApplication::applicationFilePath().toStdString());
+    // The desktop shows the picture now, so the change stands either way; a
+    // login entry that cannot be written only means it will not come back.
+    const Status entry = autostart::install(*this, QCoreApplication::applicationFilePath().toStdString());
     if (!entry.ok())
-        return makeError("the wallpaper is shown, but it will be gone after the next login: " +
-                         entry.error().message);
+        qWarning("kestrelle: the wallpaper will not be set again at the next login: %s",
+                 entry.error().message.c_str());
     return applied;
 }
 

@@ -170,6 +170,11 @@ TEST_F(AutostartTest, ProgramIsNamedByItsNameOnlyWhenThePathFindsIt) {
     const fs::path other = root_ / "other";
     fs::create_directories(other);
     std::ofstream(other / "kestrelle") << "#!/bin/sh\n";
+    fs::permissions(other / "kestrelle", fs::perms::owner_all);
+    // A file of that name that cannot be run: a shell passes it by.
+    const fs::path data = root_ / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "kestrelle") << "not a program\n";
     struct Row {
         const char* name;
         std::string path;
@@ -179,6 +184,7 @@ TEST_F(AutostartTest, ProgramIsNamedByItsNameOnlyWhenThePathFindsIt) {
         {"on the path", "/nonexistent:" + bin_.string(), "kestrelle"},
         {"not on the path", "/nonexistent:/usr/bin", program_.string()},
         {"another kestrelle comes first", other.string() + ":" + bin_.string(), program_.string()},
+        {"a kestrelle that cannot run comes first", data.string() + ":" + bin_.string(), "kestrelle"},
         {"only a relative entry finds it", "bin", program_.string()},
         {"no PATH", "", program_.string()},
     };

@@ -3,8 +3,10 @@
 # the root window's picture ends with the X server: "Change Kestrelle"
 # writes the login entry; on a new X server, as at the next login, the
 # entry's own command line puts the picture back on the root window without
-# a window; "kestrelle --restore --forget" removes the entry. The program
-# runs with its default drives and Windows directory under a private HOME.
+# a window; "kestrelle --restore --forget" removes the entry; where the
+# entry cannot be written, "Change Kestrelle" still changes the wallpaper and
+# says why it will not come back. The program runs with its default drives
+# and Windows directory under a private HOME.
 #
 # Usage: restore_x11_test.sh path/to/kestrelle
 # Exit 0 pass, 1 fail, 77 skipped (a tool is missing).
@@ -106,4 +108,31 @@ out=$("$program" --restore --forget) || fail "--restore --forget failed"
 out=$("$program" --restore --forget) || fail "--restore --forget failed without an entry"
 [[ $out == "There is no login entry to remove ($entry)." ]] || fail "a second --forget said: $out"
 echo "ok: --restore --forget removed the login entry"
+
+# --- a login entry that cannot be written: the change stands, and says so
+rm -rf "$home/.config/autostart"
+touch "$home/.config/autostart"
+(cd "$home/pics" && exec "$program") >"$work/kestrelle.log" 2>&1 &
+pids+=($!)
+program_pid=${pids[-1]}
+main=$(window_of "$program_pid" '^Kestrelle 4\.0') || fail "the main window did not appear again"
+sleep 0.5
+xdotool mousemove --window "$main" 190 256 click 1 || fail "cannot click Tile"  # client 184,248 43 x 16
+sleep 0.3
+xdotool mousemove --window "$main" 20 200 click 1 || fail "cannot click Change Kestrelle"
+wait_for 50 sh -c "tr -d '\r' <'$winini' | grep -qx 'TileWallPaper=0'" || fail "WIN.INI lacks TileWallPaper=0"
+wait_for 20 grep -q "will not be set again at the next login" "$work/kestrelle.log" ||
+    fail "the program did not say that the login entry could not be written"
+# With the program gone (its windows off the screen), the root window shows
+# the picture centred on black, as WIN.INI names no colour: its top-left
+# block at the centre, black in the corners.
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null
+centred_root() {
+    capture || return 1
+    [[ $(pixel 492 369) == '#FF0000' && $(pixel 531 398) == '#00A000' && $(pixel 0 0) == '#000000' &&
+        $(pixel 1023 767) == '#000000' ]]
+}
+wait_for 50 centred_root || fail "the centred picture is not on the root window: $(pixel 492 369) at the centre"
+echo "ok: with no place for the login entry the wallpaper still changed, and the program said why it will not return"
 echo PASS
