@@ -9,6 +9,9 @@ is the same on every run, so the committed files can be checked with
   bands.rle    64 x 40, 4 bits, run-length encoded (BI_RLE4)
   sun.ico      32 x 32, 16 colours, transparent where the mask says so
   shapes.wmf  placeable metafile: rectangle, ellipse, polygon and lines
+  waves.dib    48 x 32, 4 bits, a packed DIB: the info header, palette and
+               pixels with no file header before them (listed by the
+               catalogue, not by the file list)
 """
 import math
 import os
@@ -171,6 +174,25 @@ def sun_icon():
     return header + entry + image
 
 
+def waves():
+    w, h = 48, 32
+    rows = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            if math.hypot(x - 38, y - 7) < 5:
+                colour = YELLOW  # the sun
+            else:
+                # rows of waves, each crest white with foam
+                d = y - (12 + 2 * math.sin(x / 3.0 + (y // 6) * 1.7))
+                colour = AQUA if d < 0 else WHITE if d % 6 < 1.5 else (BLUE, NAVY)[int(d // 6) % 2]
+            row.append(colour)
+        packed = bytes(row[i] << 4 | row[i + 1] for i in range(0, w, 2))
+        rows.append(pad_row(packed))
+    pixels = b"".join(reversed(rows))  # bottom-up
+    return info_header(w, h, 4, size_image=len(pixels), clr_used=16) + palette_bytes(VGA) + pixels
+
+
 def colorref(rgb):
     r, g, b = rgb
     return r | g << 8 | b << 16
@@ -235,6 +257,7 @@ def main():
         "bands.rle": bands(),
         "sun.ico": sun_icon(),
         "shapes.wmf": shapes(),
+        "waves.dib": waves(),
     }
     for name, data in files.items():
         with open(os.path.join(OUT, name), "wb") as f:
