@@ -114,6 +114,9 @@ window_of() {
 start_session_bus() {
     command -v dbus-daemon >/dev/null 2>&1 || return 0
     local address
+    # A second session (a test's "next login") must not read the first one's
+    # address or readiness mark.
+    rm -f "$work/bus.address" "$work/openbox.ready"
     dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/bus.address" 2>"$work/bus.log" &
     pids+=($!)
     wait_for 100 test -s "$work/bus.address" || fail "the private session bus did not start"

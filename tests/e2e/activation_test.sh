@@ -74,11 +74,13 @@ fi
 step "away: the selected file is deleted; back: the first file is selected and previewed"
 click_object "list item" mosaic.bmp "$main_name"
 read -r _ _ vw vh < <(client_geometry "$viewer")
-# Centred on 128 0 0 at (169 - 32, 76 - 24) with the frame one pixel outside.
-convert -size "${vw}x${vh}" xc:'#800000' -fill black -draw 'rectangle 136,51 201,100' \
-    "$samples/mosaic.bmp" -geometry +137+52 -composite "$shots/mosaic-centred.png"
-convert -size "${vw}x${vh}" xc:'#800000' -fill black -draw 'rectangle 108,35 229,116' \
-    "$samples/aurora.bmp" -geometry +109+36 -composite "$shots/aurora-centred.png"
+# Centred on 128 0 0: a picture chosen in the file list puts its framed
+# box's corner at (169 - w/2, 76 - h/2), so the picture itself is one pixel
+# further in.
+convert -size "${vw}x${vh}" xc:'#800000' -fill black -draw 'rectangle 137,52 202,101' \
+    "$samples/mosaic.bmp" -geometry +138+53 -composite "$shots/mosaic-centred.png"
+convert -size "${vw}x${vh}" xc:'#800000' -fill black -draw 'rectangle 109,36 230,117' \
+    "$samples/aurora.bmp" -geometry +110+37 -composite "$shots/aurora-centred.png"
 viewer_is() {
     client_image "$viewer" "$shots/viewer.png"
     local n

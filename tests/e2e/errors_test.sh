@@ -37,8 +37,8 @@ message_buttons() {
 for bad in noise.bmp short.bmp; do
     step "$bad: the message, then the viewer as it was"
     click_object "list item" "$bad" "$main_name"
-    text=$(message_text)
-    [[ $text == "Can't load that picture." ]] || fail "$bad: the message says: $text"
+    read_message
+    [[ $message == "Can't load that picture." ]] || fail "$bad: the message says: $message"
     [[ $(message_buttons) == OK ]] || fail "$bad: the message offers: $(message_buttons | tr '\n' ' ')"
     answer_message OK
     expect_within 300 viewer_is "$shots/aurora-tiled.png"
@@ -46,29 +46,18 @@ done
 
 step "a drive that cannot be read"
 before=$(list_entries "$main_name")
-combo() { a11y_find "combo box" "$1" "$main_name"; }
-expect_within 100 combo "c: [c]"
-click_object "combo box" "c: [c]" "$main_name"
-# The drop-down list of drives.
-dropped() {
-    a11y_dump || return 1
-    awk -F'\t' '$3 == "list item" && $4 == "d: [floppy]" && $9 ~ /S/ && $7 > 0 { found = 1 } END { exit !found }' \
-        "$work/a11y.tsv" || { echo "the drive list did not drop down"; return 1; }
-}
-expect_within 100 dropped
-read -r x y w h < <(awk -F'\t' '$3 == "list item" && $4 == "d: [floppy]" && $9 ~ /S/ { print $5, $6, $7, $8; exit }' \
-    "$work/a11y.tsv")
-click_at $((x + 20)) $((y + h / 2))
-text=$(message_text)
-[[ $text == "Error reading drive d: [floppy]" ]] || fail "the message says: $text"
+[[ $(shown_drive) == "c: [c]" ]] || fail "the drive list shows $(shown_drive), not c: [c]"
+choose_drive "d: [floppy]"
+read_message
+[[ $message == "Error reading drive d: [floppy]" ]] || fail "the message says: $message"
 [[ $(message_buttons) == OK ]] || fail "the message offers: $(message_buttons | tr '\n' ' ')"
 answer_message OK
 lists_back() {
-    combo "c: [c]" >/dev/null || { echo "the drive list does not show c: again"; return 1; }
     local now
     now=$(list_entries "$main_name")
     [[ $now == "$before" ]] || { echo "the lists show"$'\n'"$now"$'\n'"instead of"$'\n'"$before"; return 1; }
 }
 expect_within 100 lists_back
+[[ $(shown_drive) == "c: [c]" ]] || fail "after the error the drive list shows $(shown_drive), not c: [c]"
 running || fail "the program ended"
 echo PASS

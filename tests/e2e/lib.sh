@@ -22,8 +22,12 @@
 #                           real pointer input at a point of WIN's client area
 #   client_image WIN FILE   what the screen shows of WIN's client area
 #   a11y_find ROLE NAME     "x y w h flags" of a control a person can see
-#   message_text            waits for a message box, prints its text
+#   read_message            waits for a message box; $message is its text
 #   press_button NAME       clicks a push button found by its name
+#   choose_drive TEXT, shown_drive
+#                           the drive list, opened with the mouse
+#   use_paint_standin       a paint program on $paint_path that notes its
+#                           arguments; paint_started_with ARG... checks them
 #   not_yet REASON          notes a behaviour the program does not have yet;
 #   end_case                then skips (77) naming each, else passes
 
@@ -93,7 +97,7 @@ new_fixture() {
 # --- the program ---------------------------------------------------------
 
 # Starts the program in a folder, as a user would from a terminal there.
-# Extra VAR=VALUE arguments reach its environment.
+# Extra VAR=VALUE arguments reach its environment; -VAR leaves VAR out.
 launch() {
     local folder=${1:-$drive}
     shift || true
@@ -104,7 +108,9 @@ launch() {
         cd "$folder" || exit 1
         export KESTRELLE_DRIVES="$drives" KESTRELLE_WINDIR="$windir" QT_QPA_PLATFORM=xcb \
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-        for assignment in "$@"; do export "${assignment?}"; done
+        for assignment in "$@"; do
+            if [[ $assignment == -* ]]; then unset "${assignment#-}"; else export "${assignment?}"; fi
+        done
         exec "$program"
     ) >>"$work/kestrelle.log" 2>&1 &
     app=$!
@@ -143,6 +149,32 @@ expect_ended() {
     wait_for 300 sh -c "! kill -0 $app" || fail "$what: the program is still running"
     wait "$app"
     status=$?
+}
+
+# --- the paint program ---------------------------------------------------
+
+# A stand-in paint program, found on PATH under the name of the first paint
+# program the program looks for: it notes its arguments, one a line, in
+# $paint_record and ends. Start the program with PATH="$paint_path".
+use_paint_standin() {
+    paint_record=$work/paint.args
+    mkdir -p "$work/bin"
+    cat >"$work/bin/kolourpaint" <<STANDIN
+#!/bin/sh
+for argument in "\$@"; do printf '%s\n' "\$argument"; done >"$paint_record.part"
+mv "$paint_record.part" "$paint_record"
+STANDIN
+    chmod +x "$work/bin/kolourpaint"
+    paint_path=$work/bin:$PATH
+}
+paint_arguments() { cat "$paint_record" 2>/dev/null; }
+# paint_started_with ARG...: the stand-in was started, with exactly these.
+paint_started_with() {
+    [[ -f $paint_record ]] || { echo "the paint program was not started"; return 1; }
+    local want=
+    (($# == 0)) || want=$(printf '%s\n' "$@")
+    [[ $(paint_arguments) == "$want" ]] ||
+        { echo "the paint program was started with: [$(paint_arguments)], not [$want]"; return 1; }
 }
 
 # --- waiting -------------------------------------------------------------
@@ -184,6 +216,7 @@ to_screen() {  # WIN X Y -> screen x y
 # Moves the pointer and waits until it is there. (xdotool's --sync waits for
 # the pointer to move, so it would wait in vain for a pointer already there.)
 pointer_to() {
+    [[ $1 =~ ^-?[0-9]+$ && $2 =~ ^-?[0-9]+$ ]] || fail "not a point on the screen: $1,$2"
     local X Y SCREEN WINDOW
     eval "$(xdotool getmouselocation --shell | grep -E '^[XY]=')"
     [[ $X == "$1" && $Y == "$2" ]] && return 0
@@ -303,33 +336,88 @@ double_click_object() {
 
 # The entries of the lists a person can see in a window, one a line: the
 # list's left and top on the screen, a blank, a "*" when the entry is
-# selected, then its name.
+# selected, then its name (without the blanks a folder list may indent it
+# with).
 list_entries() {
     a11y_dump || return 1
     WINDOW=$1 awk -F'\t' '$1 != ENVIRON["WINDOW"] { next }
         $3 == "list" { list = ($9 ~ /W/) ? $5 "," $6 : ""; next }
-        $3 == "list item" && list != "" && $9 ~ /W/ { print list, ($9 ~ /L/ ? "*" : "") $4; next }
+        $3 == "list item" && list != "" && $9 ~ /W/ {
+            name = $4; sub(/^ +/, "", name); print list, ($9 ~ /L/ ? "*" : "") name; next }
         $2 <= 1 { list = "" }' "$work/a11y.tsv"
+}
+
+# --- the drive list --------------------------------------------------------
+
+# A drop-down of the program's on the screen: a mapped window of its own
+# that the window manager does not frame.
+popup_shown() {
+    local id
+    for id in $(xdotool search --all --pid "$app" --onlyvisible --name '' 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    return 1
+}
+# The entries of the drive list's drop-down while it is open, a "*" before
+# the selected one; nothing while it is closed.
+drive_entries() {
+    popup_shown || return 0
+    a11y_dump || return 1
+    awk -F'\t' '$2 == 1 { combo = ($3 == "combo box") }
+        combo && $3 == "list item" && $9 ~ /W/ { print ($9 ~ /L/ ? "*" : "") $4 }' "$work/a11y.tsv"
+}
+drive_list_open() { [[ -n $(drive_entries) ]] || { echo "the drive list did not drop down"; return 1; }; }
+drive_list_closed() { ! popup_shown || { echo "the drive list is still open"; return 1; }; }
+# Opens the drive list with a click on it.
+open_drive_list() {
+    local x y w h flags
+    read -r x y w h flags < <(a11y_dump && awk -F'\t' '$2 == 1 && $3 == "combo box" && $9 ~ /W/ {
+        print $5, $6, $7, $8, $9; exit }' "$work/a11y.tsv") || fail "no drive list on the screen"
+    [[ -n $x ]] || fail "no drive list on the screen"
+    click_at $((x + w / 2)) $((y + h / 2))
+    expect_within 100 drive_list_open
+}
+# choose_drive TEXT: opens the drive list and clicks the drive.
+choose_drive() {
+    open_drive_list
+    local x y w h
+    read -r x y w h < <(DRIVE=$1 awk -F'\t' '$2 == 1 { combo = ($3 == "combo box") }
+        combo && $3 == "list item" && $4 == ENVIRON["DRIVE"] && $9 ~ /W/ { print $5, $6, $7, $8; exit }' \
+        "$work/a11y.tsv")
+    [[ -n $x ]] || fail "the drive list offers no $1: $(drive_entries | tr '\n' ' ')"
+    click_at $((x + w / 2)) $((y + h / 2))
+}
+# The drive the drive list shows: the entry its drop-down has selected. The
+# drop-down is closed again with Escape.
+shown_drive() {
+    open_drive_list
+    local shown
+    shown=$(drive_entries | sed -n 's/^\*//p')
+    keys Escape
+    expect_within 100 drive_list_closed
+    echo "$shown"
 }
 
 # --- message boxes --------------------------------------------------------
 
+# The text a message box shows: the names of what it holds besides its
+# buttons, one a line.
+message_lines() {
+    TITLE=$message_caption awk -F'\t' '$1 == ENVIRON["TITLE"] && $2 >= 1 && $3 != "push button" && $4 != "" &&
+        $9 ~ /S/ { print $4 }' "$work/a11y.tsv"
+}
 message_shown() {
     running || { echo "the program ended instead of showing a message"; return 2; }
-    local id
-    id=$(program_window "$message_title")
-    [[ -n $id ]] || { echo "no message box appeared"; return 1; }
+    [[ -n $(program_window "$message_title") ]] || { echo "no message box appeared"; return 1; }
     a11y_dump || { echo "the message box is not on the accessibility bus"; return 1; }
-    TITLE=$message_caption awk -F'\t' '$1 == ENVIRON["TITLE"] && $3 == "label" && $4 != "" && $9 ~ /S/ {
-        found = 1 } END { exit !found }' "$work/a11y.tsv" || { echo "the message box shows no text yet"; return 1; }
+    [[ -n $(message_lines) ]] || { echo "the message box shows no text yet"; return 1; }
 }
 
-# Waits for a message box captioned with the application title and prints
-# its text (the lines of its labels).
-message_text() {
+# Waits for a message box captioned with the application title; $message is
+# its text.
+read_message() {
     expect_within 300 message_shown
-    TITLE=$message_caption awk -F'\t' '$1 == ENVIRON["TITLE"] && $3 == "label" && $4 != "" && $9 ~ /S/ {
-        print $4 }' "$work/a11y.tsv"
+    message=$(message_lines)
 }
 
 message_gone() {

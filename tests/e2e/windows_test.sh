@@ -10,10 +10,29 @@
 source "$(dirname "$0")/lib.sh"
 begin_case
 
+# A fresh program, its start-up over: the first picture is previewed with
+# its frame, which is start-up's last visible step.
 fresh_start() {
     new_fixture
     cp "$samples/aurora.bmp" "$drive/"
     start_program "$drive"
+    expect_within 300 viewer_corner_is '#141EAA'  # aurora.bmp's top-left pixel
+    expect_within 300 framed
+}
+framed() {
+    client_image "$viewer" "$shots/viewer.png"
+    [[ $(pixel "$shots/viewer.png" 120 40) == '#000000' ]] || { echo "the viewer shows no frame round the first picture"; return 1; }
+}
+viewer_corner_is() {
+    client_image "$viewer" "$shots/viewer.png"
+    local got
+    got=$(pixel "$shots/viewer.png" 0 0)
+    [[ $got == "$1" ]] || { echo "the viewer's top-left pixel is $got, not $1"; return 1; }
+}
+active_is() {
+    local now
+    now=$(xdotool getactivewindow 2>/dev/null)
+    [[ $now == "$1" ]] || { echo "the active window is $now, not $1"; return 1; }
 }
 gone() { ! viewable "$1"; }
 both_gone() { gone "$main" && gone "$viewer" || { echo "a window is still on the screen"; return 1; }; }
@@ -25,36 +44,30 @@ ended() { ! running || { echo "the program is still running"; return 1; }; }
 
 step "minimising the viewer minimises both; restoring the main window brings both back"
 fresh_start
-read -r vx vy vw vh < <(client_geometry "$viewer")
+placed_main=$(client_geometry "$main")
+placed_viewer=$(client_geometry "$viewer")
 xdotool windowminimize "$viewer"
 expect_within 300 both_gone
 xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "the main window is not minimised"
 activate "$main"
 expect_within 300 both_back
-# The viewer comes back in its normal state, where it was.
-xprop -id "$viewer" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the viewer came back minimised"
-[[ $(client_geometry "$viewer") == "$vx $vy $vw $vh" ]] ||
-    fail "the viewer came back at $(client_geometry "$viewer"), not at $vx $vy $vw $vh"
+# Both come back in their normal state, where they were.
+back_in_place() {
+    local w
+    for w in "$main" "$viewer"; do
+        xprop -id "$w" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && { echo "window $w is still minimised"; return 1; }
+    done
+    [[ $(client_geometry "$main") == "$placed_main" ]] ||
+        { echo "the main window is at $(client_geometry "$main"), not at $placed_main"; return 1; }
+    [[ $(client_geometry "$viewer") == "$placed_viewer" ]] ||
+        { echo "the viewer is at $(client_geometry "$viewer"), not at $placed_viewer"; return 1; }
+}
+expect_within 300 back_in_place
 
 step "Float and Sink"
-# The window manager may still be putting the restored windows back in
-# place: wait until the main window stands still.
-settled() {
-    local before
-    before=$(client_geometry "$main")
-    sleep 0.2
-    [[ $(client_geometry "$main") == "$before" ]] || { echo "the main window keeps moving"; return 1; }
-}
-expect_within 100 settled
 # Only the icons react, not the caption labels under them. The click on
 # "Tile" after the one on the label is the proof that the program has dealt
 # with the label's click: once the viewer shows the change, it has.
-viewer_corner_is() {
-    client_image "$viewer" "$shots/viewer.png"
-    local got
-    got=$(pixel "$shots/viewer.png" 0 0)
-    [[ $got == "$1" ]] || { echo "the viewer's top-left pixel is $got, not $1"; return 1; }
-}
 click_object label Float
 click_object "check box" Tile
 expect_within 300 viewer_corner_is '#000000'  # centred on black: no WIN.INI colour
@@ -72,6 +85,7 @@ expect_ended "Exit"
 step "closing the main window ends the program"
 fresh_start
 activate "$main"
+expect_within 100 active_is "$main"
 keys alt+F4  # the window manager's Close
 expect_ended "closing the main window"
 ((status == 0)) || fail "the program ended with status $status after its main window was closed"
@@ -89,8 +103,8 @@ step "an older Windows: only the message, then the end"
 new_fixture
 cp "$samples/aurora.bmp" "$drive/"
 launch "$drive" KESTRELLE_WINVER=3.0
-text=$(message_text)
-[[ $text == "This program requires Windows 3.1." ]] || fail "the refusal says: $text"
+read_message
+[[ $message == "This program requires Windows 3.1." ]] || fail "the refusal says: $message"
 [[ -z $(program_window "$main_title") && -z $(program_window "$viewer_title") ]] || fail "a window showed besides the message"
 answer_message OK
 expect_ended "the refusal"
