@@ -6,6 +6,7 @@
 #include "app/display.h"
 #include "app/program.h"
 #include "app/restore.h"
+#include "app/windowing_platform.h"
 #include "main_window/form3.h"
 #include "platform/autostart/autostart_entry.h"
 #include "platform/forms/runtime.h"
@@ -52,6 +53,7 @@ int runWithoutWindows(int argc, char** argv, CommandLine::Mode mode) {
 }
 
 int runWindows(int argc, char** argv) {
+    kestrelle::prepareWindowingPlatform();
     std::string failure;
     const auto app = kestrelle::openDisplay(argc, argv, qEnvironmentVariable("QT_QPA_PLATFORM"), failure);
     if (!app) {
