@@ -1,11 +1,15 @@
 #pragma once
 // Setting the wallpaper of the user's real desktop. One adapter per kind of
 // desktop, chosen once at start from the session; each goes through that
-// desktop's own documented mechanism, with argument lists only (no shell).
+// desktop's own documented mechanism, with argument lists only (no shell),
+// and reads back what the desktop holds where the desktop lets it: a
+// difference is a failure, never a silent success.
 
 #include "platform/common/result.h"
 #include "platform/host/host.h"
+#include "platform/wallpaper/screen_layout.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,10 +29,9 @@ public:
 class CommandRunner;
 class DBusCaller;
 
-// The adapter for this session, judged from the host's settings
-// (XDG_CURRENT_DESKTOP, XDG_SESSION_DESKTOP, DESKTOP_SESSION, SWAYSOCK,
-// DISPLAY; see session.h). Commands run through QProcess, D-Bus calls go to
-// the session bus.
+// The adapter for this session, judged from the host's settings (see
+// session.h). Commands run through QProcess, D-Bus calls go to the session
+// bus, the screen is read from the X display.
 std::unique_ptr<Adapter> chooseForSession(const Host& facts);
 
 // The same, with the ways out to the desktop given explicitly (tests pass
@@ -36,15 +39,31 @@ std::unique_ptr<Adapter> chooseForSession(const Host& facts);
 struct SessionTools {
     std::shared_ptr<CommandRunner> runner;
     std::shared_ptr<DBusCaller> bus;
+    ScreenProbe screen;  // empty: the X display of DISPLAY
 };
 std::unique_ptr<Adapter> chooseForSession(const Host& facts, const SessionTools& tools);
 
-// With no desktop at all (no display): nothing to draw on, and nothing to
-// report; the wallpaper is only recorded.
+// The user's configuration folder: XDG_CONFIG_HOME, else HOME/.config; empty
+// when neither is set.
+std::filesystem::path configFolder(const Host& facts);
+
+// A desktop without an adapter: nothing is changed there, and the user is
+// told so, with the place of the picture to set by hand.
+class UnsupportedDesktopAdapter : public Adapter {
+public:
+    explicit UnsupportedDesktopAdapter(std::string desktop) : desktop_(std::move(desktop)) {}
+    std::string name() const override { return "not supported"; }
+    Status apply(const WallpaperRequest& request) override;
+
+private:
+    std::string desktop_;
+};
+
+// No display at all: nothing to draw on.
 class NoDesktopAdapter : public Adapter {
 public:
     std::string name() const override { return "none"; }
-    Status apply(const WallpaperRequest&) override { return Status::success(); }
+    Status apply(const WallpaperRequest& request) override;
 };
 
 }  // namespace kestrelle::wallpaper

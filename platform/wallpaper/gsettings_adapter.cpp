@@ -41,12 +41,34 @@ std::string GSettingsAdapter::name() const {
 Status GSettingsAdapter::set(const std::string& key, const std::string& value) {
     auto done = runChecked(*runner_, "gsettings", {"set", schemaId(schema_), key, value});
     if (!done) return done.error();
+    written_.push_back({key, value, ownMessage(*done)});
+    return Status::success();
+}
+
+Status GSettingsAdapter::readBack() {
+    // gsettings exits 0 when dconf cannot take the change (it only warns on
+    // standard error), so each key is read again and compared.
+    for (const auto& entry : written_) {
+        const std::vector<std::string> arguments = {"get", schemaId(schema_), entry.key};
+        auto got = runChecked(*runner_, "gsettings", arguments);
+        if (!got) return got.error();
+        const auto now = parseGVariantText(got->standardOutput);
+        const auto wanted = parseGVariantText(entry.value);
+        if (!now || !wanted || *now != *wanted) {
+            std::string message = name() + " did not keep the wallpaper setting: " + schemaId(schema_) + " " +
+                                  entry.key + " is " + trimmedText(got->standardOutput) + " after it was set to " +
+                                  entry.value;
+            if (!entry.warning.empty()) message += " (gsettings said: " + entry.warning + ")";
+            return makeError(message + ".");
+        }
+    }
     return Status::success();
 }
 
 Status GSettingsAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
     if (!file) return file.error();
+    written_.clear();
 
     // The placement and the colour go first, so that the desktop redraws
     // once, in its final state, when the picture changes.
@@ -56,7 +78,8 @@ Status GSettingsAdapter::apply(const WallpaperRequest& request) {
 
     if (schema_ == Schema::Mate) {
         if (auto s = set("picture-filename", gvariantString(file->string())); !s) return s;
-        return set("draw-background", "true");
+        if (auto s = set("draw-background", "true"); !s) return s;
+        return readBack();
     }
 
     const std::string uri = gvariantString(fileUri(*file));
@@ -67,9 +90,11 @@ Status GSettingsAdapter::apply(const WallpaperRequest& request) {
         // fails on a missing key, so it is set only where the schema has it.
         auto keys = runChecked(*runner_, "gsettings", {"list-keys", schemaId(schema_)});
         if (!keys) return keys.error();
-        if (listsKey(keys->standardOutput, "picture-uri-dark")) return set("picture-uri-dark", uri);
+        if (listsKey(keys->standardOutput, "picture-uri-dark")) {
+            if (auto s = set("picture-uri-dark", uri); !s) return s;
+        }
     }
-    return Status::success();
+    return readBack();
 }
 
 }  // namespace kestrelle::wallpaper

@@ -1,11 +1,13 @@
 #pragma once
 // GNOME (and Budgie and Unity, which draw from GNOME's settings), Cinnamon
-// and MATE: the desktop's background schema set through `gsettings set`.
+// and MATE: the desktop's background schema set through `gsettings set`,
+// then every key read back with `gsettings get`.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/command_runner.h"
 
 #include <memory>
+#include <vector>
 
 namespace kestrelle::wallpaper {
 
@@ -23,9 +25,16 @@ public:
 
 private:
     Status set(const std::string& key, const std::string& value);
+    Status readBack();
 
+    struct Written {
+        std::string key;
+        std::string value;    // as given to gsettings set
+        std::string warning;  // what gsettings set printed, if anything
+    };
     Schema schema_;
     std::shared_ptr<CommandRunner> runner_;
+    std::vector<Written> written_;
 };
 
 }  // namespace kestrelle::wallpaper

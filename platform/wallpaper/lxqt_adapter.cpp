@@ -1,18 +1,99 @@
 #include "platform/wallpaper/lxqt_adapter.h"
 
+#include "platform/wallpaper/screen_picture.h"
 #include "platform/wallpaper/text_forms.h"
 
-namespace kestrelle::wallpaper {
+#include <QFile>
+#include <QSettings>
+#include <QString>
 
-LxqtAdapter::LxqtAdapter(std::shared_ptr<CommandRunner> runner) : runner_(std::move(runner)) {}
+#include <algorithm>
+#include <system_error>
+
+namespace kestrelle::wallpaper {
+namespace {
+
+// The name pcmanfm-qt's running instance holds on the session bus.
+const char* const kPcmanfmService = "org.pcmanfm.PcmanfmQt";
+
+QString qtPath(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> pcmanfmSettingsFiles(const std::filesystem::path& configFolder) {
+    std::vector<std::filesystem::path> files;
+    for (const char* profile : {"lxqt", "default"}) {
+        auto file = configFolder / "pcmanfm-qt" / profile / "settings.conf";
+        std::error_code error;
+        if (std::filesystem::exists(file, error)) files.push_back(file);
+    }
+    if (files.empty()) files.push_back(configFolder / "pcmanfm-qt" / "lxqt" / "settings.conf");
+    return files;
+}
+
+LxqtAdapter::LxqtAdapter(std::shared_ptr<CommandRunner> runner, std::shared_ptr<DBusCaller> bus,
+                         ScreenProbe screen, std::filesystem::path configFolder)
+    : runner_(std::move(runner)), bus_(std::move(bus)), screen_(std::move(screen)),
+      configFolder_(std::move(configFolder)) {}
 
 Status LxqtAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
     if (!file) return file.error();
-    auto done = runChecked(*runner_, "pcmanfm-qt",
-                           {"--set-wallpaper", file->string(), "--wallpaper-mode",
-                            request.tiled ? "tile" : "center"});
-    if (!done) return done.error();
+
+    // With no instance running, pcmanfm-qt --set-wallpaper starts one that
+    // draws nothing and exits 0.
+    auto running = bus_->nameHasOwner(kPcmanfmService);
+    if (!running) return makeError("The LXQt desktop cannot be reached: " + running.error().message);
+    if (!*running) {
+        return makeError("The LXQt desktop (pcmanfm-qt --desktop) is not running, so the wallpaper was not "
+                         "changed. The picture is saved as " + file->string() + ".");
+    }
+
+    // One picture the size of the largest monitor, shown unscaled.
+    std::filesystem::path shown = *file;
+    std::string mode = request.tiled ? "tile" : "center";
+    bool composed = false;
+    if (screen_) {
+        if (auto layout = screen_(); layout) {
+            QSize size = layout->size;
+            if (!layout->monitors.empty()) {
+                size = {};
+                for (const auto& monitor : layout->monitors) size = size.expandedTo(monitor.rect.size());
+            }
+            auto picture = writeScreenPicture(request, {size, {}, 1, {}});
+            if (!picture) return picture.error();
+            shown = *picture;
+            mode = "center";
+            composed = true;
+        }
+    }
+
+    const std::vector<std::string> arguments = {"--set-wallpaper", shown.string(), "--wallpaper-mode", mode};
+    if (auto done = runChecked(*runner_, "pcmanfm-qt", arguments); !done) return done.error();
+
+    // pcmanfm-qt keeps the mode only in memory; the desktop started at the
+    // next login reads this file.
+    for (const auto& settingsFile : pcmanfmSettingsFiles(configFolder_)) {
+        std::error_code ignored;
+        std::filesystem::create_directories(settingsFile.parent_path(), ignored);
+        QSettings settings(qtPath(settingsFile), QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("Desktop"));
+        settings.setValue(QStringLiteral("Wallpaper"), qtPath(shown));
+        settings.setValue(QStringLiteral("WallpaperMode"), QString::fromStdString(mode));
+        settings.setValue(QStringLiteral("BgColor"), QString::fromStdString(hexColor(request.color)).toLower());
+        settings.endGroup();
+        settings.sync();
+        settings.beginGroup(QStringLiteral("Desktop"));
+        if (settings.status() != QSettings::NoError ||
+            settings.value(QStringLiteral("Wallpaper")).toString() != qtPath(shown) ||
+            settings.value(QStringLiteral("WallpaperMode")).toString() != QString::fromStdString(mode)) {
+            return makeError("The LXQt desktop shows the wallpaper, but its settings file " + settingsFile.string() +
+                             " could not be updated, so it will be lost at the next login.");
+        }
+    }
+    if (composed) removeOtherScreenPicture(shown);
     return Status::success();
 }
 

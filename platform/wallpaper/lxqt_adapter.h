@@ -1,22 +1,39 @@
 #pragma once
 // LXQt: the desktop of pcmanfm-qt, told through its --set-wallpaper option.
-// pcmanfm-qt has no option for the desktop colour; it keeps its own.
+//
+// pcmanfm-qt takes no colour, ignores a call whose file and mode equal what
+// it shows, does not save the mode it was given, and says nothing when no
+// desktop runs. So the picture is composed here for the screen (on the
+// colour, centred or tiled) and handed over under a new name each time, the
+// desktop's settings file gets the file, mode and colour, and a missing
+// desktop is an error.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/command_runner.h"
+#include "platform/wallpaper/dbus_caller.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace kestrelle::wallpaper {
 
 class LxqtAdapter : public Adapter {
 public:
-    explicit LxqtAdapter(std::shared_ptr<CommandRunner> runner);
+    // configFolder: the user's XDG_CONFIG_HOME, which holds pcmanfm-qt/<profile>/settings.conf.
+    LxqtAdapter(std::shared_ptr<CommandRunner> runner, std::shared_ptr<DBusCaller> bus, ScreenProbe screen,
+                std::filesystem::path configFolder);
     std::string name() const override { return "LXQt"; }
     Status apply(const WallpaperRequest& request) override;
 
 private:
     std::shared_ptr<CommandRunner> runner_;
+    std::shared_ptr<DBusCaller> bus_;
+    ScreenProbe screen_;
+    std::filesystem::path configFolder_;
 };
+
+// The settings files of the pcmanfm-qt profiles LXQt uses ("lxqt", then
+// "default") that exist; the "lxqt" one when none does.
+std::vector<std::filesystem::path> pcmanfmSettingsFiles(const std::filesystem::path& configFolder);
 
 }  // namespace kestrelle::wallpaper

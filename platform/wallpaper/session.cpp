@@ -21,11 +21,16 @@ std::optional<std::string> nonEmpty(const Host& facts, const std::string& name) 
     return value;
 }
 
+// A session name without a session file's folder ("/usr/share/xsessions/plasma").
+std::string_view baseName(std::string_view name) {
+    if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    return name;
+}
+
 // One entry of XDG_CURRENT_DESKTOP, or a session name ("gnome-xorg",
 // "plasmawayland", "budgie-desktop", "/usr/share/xsessions/plasma").
 std::optional<Desktop> fromName(std::string_view raw) {
-    std::string name = lower(raw);
-    if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+    std::string name = lower(baseName(raw));
     if (name.starts_with("x-")) name.erase(0, 2);
     auto is = [&](std::string_view prefix) { return name.starts_with(prefix); };
     // Budgie and Unity draw their desktop from GNOME's background settings.
@@ -36,30 +41,50 @@ std::optional<Desktop> fromName(std::string_view raw) {
     if (is("xfce")) return Desktop::Xfce;
     if (is("lxqt")) return Desktop::Lxqt;
     if (is("sway")) return Desktop::Sway;
+    if (is("hyprland")) return Desktop::Hyprland;
+    // Compositors that take a background client on the layer-shell protocol.
+    if (is("labwc") || is("wayfire") || is("river") || is("niri")) return Desktop::LayerShell;
     return std::nullopt;
 }
 
+// The first entry of a colon-separated list.
+std::string firstEntry(std::string_view list) { return std::string(list.substr(0, list.find(':'))); }
+
 }  // namespace
 
-Desktop detectDesktop(const Host& facts) {
-    if (auto current = nonEmpty(facts, "XDG_CURRENT_DESKTOP")) {
+Session detectSession(const Host& facts) {
+    auto named = [](Desktop desktop, std::string_view raw) {
+        std::string name(baseName(raw));
+        // Names that are only a kind of session keep the adapter's name.
+        if (desktop != Desktop::LayerShell && desktop != Desktop::Hyprland) name = desktopName(desktop);
+        return Session{desktop, name};
+    };
+    const auto current = nonEmpty(facts, "XDG_CURRENT_DESKTOP");
+    if (current) {
         std::string_view list = *current;
         while (!list.empty()) {
             auto colon = list.find(':');
-            if (auto desktop = fromName(list.substr(0, colon))) return *desktop;
+            const auto entry = list.substr(0, colon);
+            if (auto desktop = fromName(entry)) return named(*desktop, entry);
             if (colon == std::string_view::npos) break;
             list.remove_prefix(colon + 1);
         }
     }
     for (const char* name : {"XDG_SESSION_DESKTOP", "DESKTOP_SESSION"}) {
         if (auto session = nonEmpty(facts, name)) {
-            if (auto desktop = fromName(*session)) return *desktop;
+            if (auto desktop = fromName(*session)) return named(*desktop, *session);
         }
     }
-    if (nonEmpty(facts, "SWAYSOCK")) return Desktop::Sway;
-    if (nonEmpty(facts, "DISPLAY")) return Desktop::PlainX11;
-    return Desktop::None;
+    if (nonEmpty(facts, "SWAYSOCK")) return {Desktop::Sway, desktopName(Desktop::Sway)};
+    if (nonEmpty(facts, "HYPRLAND_INSTANCE_SIGNATURE")) return {Desktop::Hyprland, "Hyprland"};
+    if (nonEmpty(facts, "WAYLAND_DISPLAY")) {
+        return {Desktop::Unsupported, current ? firstEntry(*current) : std::string("this Wayland compositor")};
+    }
+    if (nonEmpty(facts, "DISPLAY")) return {Desktop::PlainX11, desktopName(Desktop::PlainX11)};
+    return {Desktop::None, desktopName(Desktop::None)};
 }
+
+Desktop detectDesktop(const Host& facts) { return detectSession(facts).desktop; }
 
 std::string desktopName(Desktop desktop) {
     switch (desktop) {
@@ -70,7 +95,10 @@ std::string desktopName(Desktop desktop) {
     case Desktop::Xfce: return "XFCE";
     case Desktop::Lxqt: return "LXQt";
     case Desktop::Sway: return "sway";
+    case Desktop::Hyprland: return "Hyprland";
+    case Desktop::LayerShell: return "Wayland compositor";
     case Desktop::PlainX11: return "plain X11";
+    case Desktop::Unsupported: return "not supported";
     case Desktop::None: return "none";
     }
     return "none";

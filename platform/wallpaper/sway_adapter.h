@@ -1,5 +1,8 @@
 #pragma once
-// sway: `swaymsg output * bg FILE center|tile #RRGGBB` for every output.
+// sway: `swaymsg output * bg FILE center|tile #RRGGBB` for every output,
+// sway's JSON reply checked, and the same command written to an include file
+// for the user's sway configuration: `output * bg` lasts only until sway
+// restarts.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/command_runner.h"
@@ -11,18 +14,34 @@ namespace kestrelle::wallpaper {
 
 class SwayAdapter : public Adapter {
 public:
-    explicit SwayAdapter(std::shared_ptr<CommandRunner> runner);
+    // configFolder: the user's XDG_CONFIG_HOME; the include file is
+    // sway/config.d/kestrelle-wallpaper.conf there. Empty: none is written.
+    SwayAdapter(std::shared_ptr<CommandRunner> runner, std::filesystem::path configFolder);
     std::string name() const override { return "sway"; }
     Status apply(const WallpaperRequest& request) override;
 
 private:
     std::shared_ptr<CommandRunner> runner_;
+    std::filesystem::path configFolder_;
 };
 
-// The file argument of `output * bg`. swaymsg joins its arguments into one
-// command line that sway splits again, and sway word-expands the file name
-// as a shell would, so the name goes in double quotes with the characters
-// that are special inside them (" \ $ `) escaped by a backslash.
-std::string swayFileArgument(const std::filesystem::path& file);
+// The file argument of `output * bg`, or an error for a name sway cannot
+// carry (a line break or another control character).
+//
+// sway reads a command twice: its own parser splits the line at blanks and
+// at ',' and ';' outside double quotes and takes the quotes away, keeping
+// backslashes; then `output bg` hands the file name to wordexp(3), which
+// expands $, `, ~, globs and quotes as a shell would. So every ASCII
+// character other than a letter, a digit and / . _ - is escaped with a
+// backslash for wordexp, and the whole goes in double quotes for sway's own
+// parser (a backslash keeps an inner " from ending them).
+Result<std::string> swayFileArgument(const std::filesystem::path& file);
+
+// The reason in swaymsg's JSON reply ("[{"success": false, "parse_error":
+// true, "error": "..."}]"), or empty when every command succeeded.
+std::string swayReplyError(const std::string& reply);
+
+// The include file's path under the configuration folder.
+std::filesystem::path swayIncludeFile(const std::filesystem::path& configFolder);
 
 }  // namespace kestrelle::wallpaper

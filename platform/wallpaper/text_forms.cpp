@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -32,6 +33,74 @@ std::string gvariantString(const std::string& text) {
     }
     literal += '\'';
     return literal;
+}
+
+std::string trimmedText(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> parseGVariantText(const std::string& raw) {
+    const std::string text = trimmedText(raw);
+    if (text.empty()) return std::nullopt;
+    const char quote = text.front();
+    if (quote != '\'' && quote != '"') return text;
+    if (text.size() < 2 || text.back() != quote) return std::nullopt;
+    std::string value;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        char c = text[i];
+        if (c == quote) return std::nullopt;  // the literal ended early
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (++i >= text.size() - 1) return std::nullopt;
+        c = text[i];
+        switch (c) {
+        case 'n': value += '\n'; break;
+        case 't': value += '\t'; break;
+        case 'r': value += '\r'; break;
+        case 'b': value += '\b'; break;
+        case 'f': value += '\f'; break;
+        case 'v': value += '\v'; break;
+        case 'u':
+        case 'U': {
+            const std::size_t digits = c == 'u' ? 4 : 8;
+            if (i + digits >= text.size() - 1) return std::nullopt;
+            std::uint32_t code = 0;
+            auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 1 + digits, code, 16);
+            if (error != std::errc() || end != text.data() + i + 1 + digits || code > 0x10FFFF) return std::nullopt;
+            appendUtf8(value, static_cast<char32_t>(code));
+            i += digits;
+            break;
+        }
+        default: value += c;  // \\ \' \" and any other character stand for themselves
+        }
+    }
+    return value;
 }
 
 std::string javaScriptString(const std::string& utf8) {
@@ -65,14 +134,6 @@ std::string javaScriptString(const std::string& utf8) {
     }
     literal += '"';
     return literal;
-}
-
-std::string channelFraction(int channel) {
-    double value = static_cast<double>(channel) / 255.0;
-    char text[32];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    if (error != std::errc()) return "0";
-    return std::string(text, end);
 }
 
 Result<std::filesystem::path> readableFile(const std::filesystem::path& file) {

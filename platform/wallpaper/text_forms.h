@@ -8,6 +8,7 @@
 #include <QRgb>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kestrelle::wallpaper {
@@ -23,14 +24,19 @@ std::string fileUri(const std::filesystem::path& file);
 // parses its value argument.
 std::string gvariantString(const std::string& text);
 
+// The value of a GVariant printed in text form, as `gsettings get` prints
+// it: a string literal in single or double quotes is unquoted and its
+// escapes resolved; any other value (true, 42) is returned trimmed. Nothing
+// for a malformed literal.
+std::optional<std::string> parseGVariantText(const std::string& text);
+
+// The text without blanks and line ends at either end.
+std::string trimmedText(const std::string& text);
+
 // A JavaScript string literal in double quotes: backslashes, quotes, line
 // breaks and other control characters escaped, so the text cannot end the
 // literal early.
 std::string javaScriptString(const std::string& utf8);
-
-// A colour channel 0..255 as the fraction 0..1, in the shortest decimal form
-// that reads back to the same double, with a '.' whatever the locale.
-std::string channelFraction(int channel);
 
 // The file's absolute path, or an error when it is not a readable file:
 // every adapter hands the desktop a file that exists.

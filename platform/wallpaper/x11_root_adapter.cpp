@@ -2,6 +2,7 @@
 
 #include "platform/wallpaper/root_picture.h"
 #include "platform/wallpaper/text_forms.h"
+#include "platform/wallpaper/x11_screen.h"
 
 #include <QFile>
 #include <QImage>
@@ -18,7 +19,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
 #undef Status
 #undef Bool
 #undef None
@@ -80,25 +80,6 @@ unsigned long pixmapProperty(Display* display, Window root, Atom property) {
     }
     if (data) XFree(data);
     return pixmap;
-}
-
-std::vector<QRect> monitors(Display* display, Window root) {
-    std::vector<QRect> rects;
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
-        major < 1 || (major == 1 && minor < 5)) {
-        return rects;
-    }
-    int count = 0;
-    XRRMonitorInfo* info = XRRGetMonitors(display, root, True, &count);
-    for (int i = 0; i < count; ++i) {
-        rects.emplace_back(info[i].x, info[i].y, info[i].width, info[i].height);
-    }
-    if (info) XRRFreeMonitors(info);
-    return rects;
 }
 
 // One colour channel of 0..255 placed under a visual's mask.
@@ -196,10 +177,20 @@ Status X11RootAdapter::apply(const WallpaperRequest& request) {
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
     const int depth = DefaultDepth(display, screen);
-    const QSize size(DisplayWidth(display, screen), DisplayHeight(display, screen));
+    const ScreenLayout layout = readLayout(display);
+    const QSize size = layout.size;
+    if (!layout.desktopWindow.empty()) {
+        // A desktop program (a file manager's desktop, a desktop shell)
+        // covers the root window: a root picture would never be seen.
+        return makeError("Kestrelle cannot set the wallpaper here: the desktop window of " + layout.desktopWindow +
+                         " covers the screen and this desktop is not supported, so its wallpaper was not "
+                         "changed. The picture is saved as " + file->string() +
+                         "; choose that file in the desktop's own settings.");
+    }
 
-    const QImage composed =
-        composeRootPicture(picture, size, monitors(display, root), request.tiled, request.color);
+    std::vector<QRect> monitors;
+    for (const auto& monitor : layout.monitors) monitors.push_back(monitor.rect);
+    const QImage composed = composeRootPicture(picture, size, monitors, request.tiled, request.color);
     auto image = toXImage(display, DefaultVisual(display, screen), depth, composed);
     if (!image) return image.error();
 
@@ -241,6 +232,10 @@ Status X11RootAdapter::apply(const WallpaperRequest& request) {
     if (!trap.errors.empty()) {
         return makeError("The X server refused the root background: " +
                          describeXError(display, trap.errors.front()));
+    }
+    // Read back: the root window must now name this pixmap.
+    if (pixmapProperty(display, root, rootId) != pixmap || pixmapProperty(display, root, setrootId) != pixmap) {
+        return makeError("The X server does not show the new root picture: another program replaced it at once");
     }
     XSetCloseDownMode(display, RetainPermanent);
     XSync(display, False);

@@ -2,10 +2,15 @@
 
 #include "platform/wallpaper/text_forms.h"
 
+#include <QDBusArgument>
+#include <QFile>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QVariant>
+
 #include <algorithm>
 #include <cctype>
-#include <set>
-#include <sstream>
+#include <charconv>
 
 namespace kestrelle::wallpaper {
 namespace {
@@ -13,21 +18,59 @@ namespace {
 const std::string kChannel = "xfce4-desktop";
 const std::string kScreen = "/backdrop/screen0/monitor";
 
-// A property to write: its name in the folder, its type, and its values
-// (several for an array).
-struct Property {
-    std::string name;
-    std::string type;
-    std::vector<std::string> values;
-};
+DBusCall xfconfCall(const char* method, QVariantList arguments) {
+    return {"org.xfce.Xfconf", "/org/xfce/Xfconf", "org.xfce.Xfconf", method, std::move(arguments)};
+}
+
+// A property value as xfconfd takes it: a variant holding the value, an
+// array of variants for an array property.
+QVariant variantOf(const QVariant& value) { return QVariant::fromValue(QDBusVariant(value)); }
+
+QVariant arrayOf(const std::vector<double>& values) {
+    QDBusArgument array;
+    array.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (double v : values) array << QDBusVariant(v);
+    array.endArray();
+    return QVariant::fromValue(QDBusVariant(QVariant::fromValue(array)));
+}
+
+// The channel's properties under /backdrop, name to value.
+Result<QVariantMap> backdropProperties(DBusCaller& bus) {
+    auto reply = bus.call(xfconfCall("GetAllProperties", {QString::fromStdString(kChannel), QString("/backdrop")}));
+    if (!reply) return makeError("XFCE's settings (xfconf) could not be read: " + reply.error().message);
+    if (reply->isEmpty()) return QVariantMap();
+    const QVariant& first = reply->front();
+    if (first.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(first.value<QDBusArgument>());
+    return first.toMap();
+}
+
+QVariant plain(const QVariant& value) {
+    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>()) {
+        return value.value<QDBusVariant>().variant();
+    }
+    return value;
+}
+
+// The workspace number of a folder name ".../workspace<N>/".
+int workspaceOf(const std::string& folder) {
+    const std::string marker = "/workspace";
+    auto at = folder.rfind(marker);
+    if (at == std::string::npos) return -1;
+    int n = -1;
+    std::from_chars(folder.data() + at + marker.size(), folder.data() + folder.size() - 1, n);
+    return n;
+}
+
+std::string monitorOf(const std::string& folder) {
+    auto end = folder.find('/', kScreen.size());
+    return folder.substr(kScreen.size(), end - kScreen.size());
+}
 
 }  // namespace
 
-std::vector<std::string> xfceBackdropFolders(const std::string& propertyList) {
+std::vector<std::string> xfceBackdropFolders(const std::vector<std::string>& names) {
     std::vector<std::string> folders;
-    std::istringstream lines(propertyList);
-    for (std::string line; std::getline(lines, line);) {
-        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    for (const std::string& line : names) {
         if (!line.starts_with(kScreen)) continue;
         // monitor<NAME>/workspace<digits>/property
         auto monitorEnd = line.find('/', kScreen.size());
@@ -36,7 +79,7 @@ std::vector<std::string> xfceBackdropFolders(const std::string& propertyList) {
         if (line.compare(monitorEnd, workspace.size(), workspace) != 0) continue;
         auto digits = monitorEnd + workspace.size();
         auto folderEnd = line.find('/', digits);
-        if (folderEnd == std::string::npos || folderEnd == digits) continue;
+        if (folderEnd == std::string::npos || folderEnd == digits || folderEnd + 1 == line.size()) continue;
         if (!std::all_of(line.begin() + static_cast<std::ptrdiff_t>(digits),
                          line.begin() + static_cast<std::ptrdiff_t>(folderEnd),
                          [](unsigned char c) { return std::isdigit(c) != 0; })) {
@@ -48,52 +91,74 @@ std::vector<std::string> xfceBackdropFolders(const std::string& propertyList) {
     return folders;
 }
 
-XfceAdapter::XfceAdapter(std::shared_ptr<CommandRunner> runner) : runner_(std::move(runner)) {}
+std::vector<std::string> xfceFoldersToWrite(const std::vector<std::string>& existing, const ScreenLayout& layout) {
+    std::vector<std::string> folders = existing;
+    std::map<std::string, int> workspaces;
+    for (const auto& folder : existing) {
+        auto& count = workspaces[monitorOf(folder)];
+        count = std::max(count, workspaceOf(folder) + 1);
+    }
+    for (const auto& monitor : layout.monitors) {
+        if (monitor.name.empty()) continue;
+        const int count = std::max({layout.workspaces, workspaces[monitor.name], 1});
+        for (int n = 0; n < count; ++n) {
+            std::string folder = kScreen + monitor.name + "/workspace" + std::to_string(n) + "/";
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        }
+    }
+    return folders;
+}
+
+XfceAdapter::XfceAdapter(std::shared_ptr<DBusCaller> bus, ScreenProbe screen)
+    : bus_(std::move(bus)), screen_(std::move(screen)) {}
 
 Status XfceAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
     if (!file) return file.error();
 
-    auto listing = runChecked(*runner_, "xfconf-query", {"-c", kChannel, "-l"});
-    if (!listing) return listing.error();
-    std::set<std::string> existing;
-    {
-        std::istringstream lines(listing->standardOutput);
-        for (std::string line; std::getline(lines, line);) {
-            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-            existing.insert(line);
-        }
-    }
-    std::vector<std::string> folders = xfceBackdropFolders(listing->standardOutput);
-    // A fresh session may have no backdrop folder yet; xfdesktop reads
-    // monitor0/workspace0 when it has nothing under the connector's name.
-    if (folders.empty()) folders.push_back(kScreen + "0/workspace0/");
+    auto before = backdropProperties(*bus_);
+    if (!before) return before.error();
+    std::vector<std::string> names;
+    for (auto it = before->cbegin(); it != before->cend(); ++it) names.push_back(it.key().toStdString());
 
-    const std::vector<Property> properties = {
-        {"color-style", "int", {"0"}},
-        {"rgba1", "double",
-         {channelFraction(qRed(request.color)), channelFraction(qGreen(request.color)),
-          channelFraction(qBlue(request.color)), "1"}},
-        {"image-style", "int", {request.tiled ? "2" : "1"}},
-        {"last-image", "string", {file->string()}},
-    };
+    ScreenLayout layout;
+    if (screen_) {
+        if (auto read = screen_(); read) layout = *read;
+    }
+    const std::vector<std::string> folders = xfceFoldersToWrite(xfceBackdropFolders(names), layout);
+    if (folders.empty()) {
+        return makeError("XFCE has no backdrop to set: xfconf holds no backdrop settings and the X screen names no "
+                         "monitor.");
+    }
+
+    const QString channel = QString::fromStdString(kChannel);
+    const QString image = QFile::decodeName(QByteArray::fromStdString(file->string()));
+    const int style = request.tiled ? 2 : 1;  // 1 centred, 2 tiled
+    const std::vector<double> rgba = {qRed(request.color) / 255.0, qGreen(request.color) / 255.0,
+                                      qBlue(request.color) / 255.0, 1.0};
+    std::vector<DBusCall> calls;
     for (const auto& folder : folders) {
-        for (const auto& property : properties) {
-            const std::string path = folder + property.name;
-            std::vector<std::string> arguments = {"-c", kChannel, "-p", path};
-            const bool isNew = existing.count(path) == 0;
-            if (isNew) arguments.push_back("-n");
-            if (property.values.size() == 1) {
-                if (isNew) arguments.insert(arguments.end(), {"-t", property.type});
-                arguments.insert(arguments.end(), {"-s", property.values.front()});
-            } else {
-                // An array always names the type of each element.
-                for (const auto& value : property.values) {
-                    arguments.insert(arguments.end(), {"-t", property.type, "-s", value});
-                }
-            }
-            auto done = runChecked(*runner_, "xfconf-query", arguments);
-            if (!done) return done.error();
+        const QString base = QString::fromStdString(folder);
+        calls.push_back(xfconfCall("SetProperty", {channel, base + "color-style", variantOf(0)}));
+        calls.push_back(xfconfCall("SetProperty", {channel, base + "rgba1", arrayOf(rgba)}));
+        calls.push_back(xfconfCall("SetProperty", {channel, base + "image-style", variantOf(style)}));
+        calls.push_back(xfconfCall("SetProperty", {channel, base + "last-image", variantOf(image)}));
+    }
+    for (const auto& reply : bus_->callAll(calls)) {
+        if (!reply) return makeError("XFCE's settings (xfconf) did not take the wallpaper: " + reply.error().message);
+    }
+
+    auto after = backdropProperties(*bus_);
+    if (!after) return after.error();
+    for (const auto& folder : folders) {
+        const QString base = QString::fromStdString(folder);
+        const QVariant shown = plain(after->value(base + "last-image"));
+        const QVariant shownStyle = plain(after->value(base + "image-style"));
+        if (shown.toString() != image || shownStyle.toInt() != style) {
+            return makeError("XFCE did not keep the wallpaper: " + folder + "last-image is \"" +
+                             shown.toString().toStdString() + "\" with image-style " +
+                             shownStyle.toString().toStdString() + " instead of \"" + file->string() +
+                             "\" with image-style " + std::to_string(style) + ".");
         }
     }
     return Status::success();

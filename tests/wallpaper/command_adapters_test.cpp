@@ -6,33 +6,41 @@
 #include "platform/wallpaper/gsettings_adapter.h"
 #include "platform/wallpaper/lxqt_adapter.h"
 #include "platform/wallpaper/sway_adapter.h"
-#include "platform/wallpaper/xfce_adapter.h"
+#include "platform/wallpaper/text_forms.h"
 #include "tests/wallpaper/recording_tools.h"
 
+#include <QImage>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 
 namespace kestrelle::wallpaper {
 namespace {
 
+using testing::RecordingBus;
 using testing::RecordingRunner;
 using Lines = std::vector<std::vector<std::string>>;
 
 constexpr QRgb kColor = qRgb(0x12, 0xAB, 0xEF);
 
-// A temporary folder holding "my pictures/Ré "sun" it's 100% $x \ ä.bmp".
+// A temporary folder holding "my pictures/Ré "sun" it's 100% $x \ ä.bmp",
+// a real 3 × 2 bitmap.
 class AwkwardFile {
 public:
     AwkwardFile() {
         folder = dir.path().toStdString();
         std::filesystem::create_directory(std::filesystem::path(folder) / "my pictures");
         path = folder + "/my pictures/R\u00e9 \"sun\" it's 100% $x \\ \u00e4.bmp";
-        std::ofstream(path) << "BM";
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(qRgb(200, 10, 10));
+        picture.save(QString::fromStdString(path), "BMP");
     }
     QTemporaryDir dir;
     std::string folder;  // the temporary folder, plain ASCII
@@ -43,170 +51,264 @@ public:
     }
 };
 
-TEST(GSettingsAdapter, SetsTheBackgroundSchemaForEachDesktop) {
+// gsettings over a settings store: `set` keeps the value, `get` prints it
+// back as gsettings does, unless the store is unreachable (then `set` only
+// warns, as gsettings does when dconf cannot be reached).
+struct SettingsStore {
+    std::map<std::string, std::string> values;
+    bool reachable = true;
+    std::string keys = "color-shading-type\npicture-options\npicture-uri\npicture-uri-dark\nprimary-color\n";
+
+    Result<CommandOutput> operator()(const RecordingRunner::Call& call) {
+        const auto& a = call.arguments;
+        if (a.at(0) == "list-keys") return CommandOutput{0, keys, ""};
+        if (a.at(0) == "set") {
+            if (!reachable) return CommandOutput{0, "", "(process:1): dconf-WARNING **: failed to commit changes to dconf"};
+            values[a.at(2)] = a.at(3);
+            return CommandOutput{};
+        }
+        if (a.at(0) == "get") {
+            auto it = values.find(a.at(2));
+            return CommandOutput{0, (it == values.end() ? std::string("''") : it->second) + "\n", ""};
+        }
+        return CommandOutput{1, "", "unexpected"};
+    }
+};
+
+TEST(GSettingsAdapter, SetsTheBackgroundSchemaForEachDesktopAndReadsItBack) {
     AwkwardFile file;
     const std::string uriValue = "'" + [&] {
         std::string u = file.uri();
         return u.replace(u.find("it's"), 4, "it\\'s");
     }() + "'";
     const std::string pathValue = "'" + file.folder + "/my pictures/R\u00e9 \"sun\" it\\'s 100% $x \\\\ \u00e4.bmp'";
-    const std::string withDark = "color-shading-type\npicture-options\npicture-uri\npicture-uri-dark\nprimary-color\n";
     const std::string withoutDark = "color-shading-type\npicture-options\npicture-uri\nprimary-color\n";
 
     struct Row {
         const char* label;
         GSettingsAdapter::Schema schema;
         bool tiled;
-        std::string keys;  // what `gsettings list-keys` prints
-        Lines expected;
+        bool darkKey;
+        Lines sets;  // the set and list-keys calls, in order; each set is read back after them
     };
     const std::string gnome = "org.gnome.desktop.background";
     const std::string cinnamon = "org.cinnamon.desktop.background";
     const std::string mate = "org.mate.background";
+    auto set = [](const std::string& schema, const char* key, const std::string& value) {
+        return std::vector<std::string>{"gsettings", "set", schema, key, value};
+    };
     const std::vector<Row> rows = {
-        {"GNOME centred, schema with the dark key", GSettingsAdapter::Schema::Gnome, false, withDark,
-         {{"gsettings", "set", gnome, "picture-options", "'centered'"},
-          {"gsettings", "set", gnome, "primary-color", "'#12ABEF'"},
-          {"gsettings", "set", gnome, "color-shading-type", "'solid'"},
-          {"gsettings", "set", gnome, "picture-uri", uriValue},
-          {"gsettings", "list-keys", gnome},
-          {"gsettings", "set", gnome, "picture-uri-dark", uriValue}}},
-        {"GNOME tiled, older schema without the dark key", GSettingsAdapter::Schema::Gnome, true, withoutDark,
-         {{"gsettings", "set", gnome, "picture-options", "'wallpaper'"},
-          {"gsettings", "set", gnome, "primary-color", "'#12ABEF'"},
-          {"gsettings", "set", gnome, "color-shading-type", "'solid'"},
-          {"gsettings", "set", gnome, "picture-uri", uriValue},
+        {"GNOME centred, schema with the dark key", GSettingsAdapter::Schema::Gnome, false, true,
+         {set(gnome, "picture-options", "'centered'"), set(gnome, "primary-color", "'#12ABEF'"),
+          set(gnome, "color-shading-type", "'solid'"), set(gnome, "picture-uri", uriValue),
+          {"gsettings", "list-keys", gnome}, set(gnome, "picture-uri-dark", uriValue)}},
+        {"GNOME tiled, older schema without the dark key", GSettingsAdapter::Schema::Gnome, true, false,
+         {set(gnome, "picture-options", "'wallpaper'"), set(gnome, "primary-color", "'#12ABEF'"),
+          set(gnome, "color-shading-type", "'solid'"), set(gnome, "picture-uri", uriValue),
           {"gsettings", "list-keys", gnome}}},
-        {"Cinnamon tiled", GSettingsAdapter::Schema::Cinnamon, true, withDark,
-         {{"gsettings", "set", cinnamon, "picture-options", "'wallpaper'"},
-          {"gsettings", "set", cinnamon, "primary-color", "'#12ABEF'"},
-          {"gsettings", "set", cinnamon, "color-shading-type", "'solid'"},
-          {"gsettings", "set", cinnamon, "picture-uri", uriValue}}},
-        {"MATE centred", GSettingsAdapter::Schema::Mate, false, withDark,
-         {{"gsettings", "set", mate, "picture-options", "'centered'"},
-          {"gsettings", "set", mate, "primary-color", "'#12ABEF'"},
-          {"gsettings", "set", mate, "color-shading-type", "'solid'"},
-          {"gsettings", "set", mate, "picture-filename", pathValue},
-          {"gsettings", "set", mate, "draw-background", "true"}}},
+        {"Cinnamon tiled", GSettingsAdapter::Schema::Cinnamon, true, true,
+         {set(cinnamon, "picture-options", "'wallpaper'"), set(cinnamon, "primary-color", "'#12ABEF'"),
+          set(cinnamon, "color-shading-type", "'solid'"), set(cinnamon, "picture-uri", uriValue)}},
+        {"MATE centred", GSettingsAdapter::Schema::Mate, false, true,
+         {set(mate, "picture-options", "'centered'"), set(mate, "primary-color", "'#12ABEF'"),
+          set(mate, "color-shading-type", "'solid'"), set(mate, "picture-filename", pathValue),
+          set(mate, "draw-background", "true")}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         auto runner = std::make_shared<RecordingRunner>();
-        runner->answer = [&](const RecordingRunner::Call& call) -> Result<CommandOutput> {
-            if (call.arguments.at(0) == "list-keys") return CommandOutput{0, row.keys, ""};
-            return CommandOutput{};
-        };
+        SettingsStore store;
+        if (!row.darkKey) store.keys = withoutDark;
+        runner->answer = std::ref(store);
         GSettingsAdapter adapter(row.schema, runner);
         auto status = adapter.apply({file.path, row.tiled, kColor});
         EXPECT_TRUE(status.ok()) << status.error().message;
-        EXPECT_EQ(runner->commandLines(), row.expected);
-    }
-}
-
-TEST(XfceAdapter, WritesEveryBackdropFolderAndCreatesWhatIsMissing) {
-    AwkwardFile file;
-    // Two monitors; the first has a second workspace whose folder holds only
-    // last-image so far. Other properties of the channel are no folders.
-    const std::string listing =
-        "/backdrop/screen0/monitorVirtual1/workspace0/color-style\n"
-        "/backdrop/screen0/monitorVirtual1/workspace0/image-style\n"
-        "/backdrop/screen0/monitorVirtual1/workspace0/last-image\n"
-        "/backdrop/screen0/monitorVirtual1/workspace0/rgba1\n"
-        "/backdrop/screen0/monitorVirtual1/workspace1/last-image\n"
-        "/backdrop/screen0/monitoreDP-1/workspace0/color-style\n"
-        "/backdrop/screen0/monitoreDP-1/workspace0/image-style\n"
-        "/backdrop/screen0/monitoreDP-1/workspace0/last-image\n"
-        "/backdrop/screen0/monitoreDP-1/workspace0/rgba1\n"
-        "/backdrop/single-workspace-mode\n"
-        "/desktop-icons/style\n";
-    const std::string red = "0.07058823529411765";   // 0x12 / 255
-    const std::string green = "0.6705882352941176";  // 0xAB / 255
-    const std::string blue = "0.9372549019607843";   // 0xEF / 255
-
-    auto existing = [&](const std::string& folder, const std::string& style) -> Lines {
-        const std::string p = "/backdrop/screen0/" + folder + "/";
-        return {{"xfconf-query", "-c", "xfce4-desktop", "-p", p + "color-style", "-s", "0"},
-                {"xfconf-query", "-c", "xfce4-desktop", "-p", p + "rgba1", "-t", "double", "-s", red, "-t",
-                 "double", "-s", green, "-t", "double", "-s", blue, "-t", "double", "-s", "1"},
-                {"xfconf-query", "-c", "xfce4-desktop", "-p", p + "image-style", "-s", style},
-                {"xfconf-query", "-c", "xfce4-desktop", "-p", p + "last-image", "-s", file.path}};
-    };
-    auto created = [&](const std::string& folder, const std::string& style, bool imageExists) -> Lines {
-        const std::string p = "/backdrop/screen0/" + folder + "/";
-        Lines lines = {
-            {"xfconf-query", "-c", "xfce4-desktop", "-p", p + "color-style", "-n", "-t", "int", "-s", "0"},
-            {"xfconf-query", "-c", "xfce4-desktop", "-p", p + "rgba1", "-n", "-t", "double", "-s", red, "-t",
-             "double", "-s", green, "-t", "double", "-s", blue, "-t", "double", "-s", "1"},
-            {"xfconf-query", "-c", "xfce4-desktop", "-p", p + "image-style", "-n", "-t", "int", "-s", style}};
-        if (imageExists) {
-            lines.push_back({"xfconf-query", "-c", "xfce4-desktop", "-p", p + "last-image", "-s", file.path});
-        } else {
-            lines.push_back(
-                {"xfconf-query", "-c", "xfce4-desktop", "-p", p + "last-image", "-n", "-t", "string", "-s", file.path});
+        Lines expected = row.sets;
+        for (const auto& line : row.sets) {
+            if (line[1] == "set") expected.push_back({"gsettings", "get", line[2], line[3]});
         }
-        return lines;
-    };
-    auto join = [](std::initializer_list<Lines> parts) {
-        Lines all = {{"xfconf-query", "-c", "xfce4-desktop", "-l"}};
-        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-        return all;
-    };
-
-    struct Row {
-        const char* label;
-        std::string listing;
-        bool tiled;
-        Lines expected;
-    };
-    const std::vector<Row> rows = {
-        {"centred over three folders", listing, false,
-         join({existing("monitorVirtual1/workspace0", "1"), created("monitorVirtual1/workspace1", "1", true),
-               existing("monitoreDP-1/workspace0", "1")})},
-        {"tiled over three folders", listing, true,
-         join({existing("monitorVirtual1/workspace0", "2"), created("monitorVirtual1/workspace1", "2", true),
-               existing("monitoreDP-1/workspace0", "2")})},
-        {"fresh channel: monitor0 workspace0 is made", "/desktop-icons/style\n", false,
-         join({created("monitor0/workspace0", "1", false)})},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.label);
-        auto runner = std::make_shared<RecordingRunner>();
-        runner->answer = [&](const RecordingRunner::Call& call) -> Result<CommandOutput> {
-            if (call.arguments.back() == "-l") return CommandOutput{0, row.listing, ""};
-            return CommandOutput{};
-        };
-        XfceAdapter adapter(runner);
-        auto status = adapter.apply({file.path, row.tiled, kColor});
-        EXPECT_TRUE(status.ok()) << status.error().message;
-        EXPECT_EQ(runner->commandLines(), row.expected);
+        EXPECT_EQ(runner->commandLines(), expected);
     }
 }
 
-TEST(SingleCommandAdapters, PassTheFileModeAndColourAsSeparateArguments) {
+TEST(GSettingsAdapter, ASettingThatDidNotStickIsAFailureThatSaysWhy) {
     AwkwardFile file;
-    const std::string swayFile = "\"" + file.folder + "/my pictures/R\u00e9 \\\"sun\\\" it's 100% \\$x \\\\ \u00e4.bmp\"";
     struct Row {
         const char* label;
-        std::function<std::unique_ptr<Adapter>(std::shared_ptr<CommandRunner>)> make;
-        bool tiled;
-        Lines expected;
+        std::function<void(SettingsStore&)> arrange;
+        std::string expected;  // a part of the message
     };
-    auto lxqt = [](std::shared_ptr<CommandRunner> r) { return std::make_unique<LxqtAdapter>(std::move(r)); };
-    auto sway = [](std::shared_ptr<CommandRunner> r) { return std::make_unique<SwayAdapter>(std::move(r)); };
     const std::vector<Row> rows = {
-        {"LXQt centred", lxqt, false,
-         {{"pcmanfm-qt", "--set-wallpaper", file.path, "--wallpaper-mode", "center"}}},
-        {"LXQt tiled", lxqt, true, {{"pcmanfm-qt", "--set-wallpaper", file.path, "--wallpaper-mode", "tile"}}},
-        {"sway centred", sway, false, {{"swaymsg", "output", "*", "bg", swayFile, "center", "#12ABEF"}}},
-        {"sway tiled", sway, true, {{"swaymsg", "output", "*", "bg", swayFile, "tile", "#12ABEF"}}},
+        {"dconf unreachable: gsettings only warns",
+         [](SettingsStore& s) { s.reachable = false; }, "failed to commit changes to dconf"},
+        {"the store keeps another value",
+         [](SettingsStore& s) { s.values["picture-options"] = "'zoom'"; s.reachable = false; },
+         "picture-options is 'zoom' after it was set to 'centered'"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         auto runner = std::make_shared<RecordingRunner>();
-        auto adapter = row.make(runner);
-        auto status = adapter->apply({file.path, row.tiled, kColor});
-        EXPECT_TRUE(status.ok()) << status.error().message;
-        EXPECT_EQ(runner->commandLines(), row.expected);
+        SettingsStore store;
+        row.arrange(store);
+        runner->answer = std::ref(store);
+        GSettingsAdapter adapter(GSettingsAdapter::Schema::Mate, runner);
+        auto status = adapter.apply({file.path, false, kColor});
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.error().message.find("MATE did not keep the wallpaper setting"), std::string::npos)
+            << status.error().message;
+        EXPECT_NE(status.error().message.find(row.expected), std::string::npos) << status.error().message;
+    }
+}
+
+// LXQt: pcmanfm-qt over a bus double that says whether its instance runs.
+struct Lxqt {
+    AwkwardFile file;
+    QTemporaryDir config;
+    std::shared_ptr<RecordingRunner> runner = std::make_shared<RecordingRunner>();
+    std::shared_ptr<RecordingBus> bus = std::make_shared<RecordingBus>();
+    bool running = true;
+    ScreenLayout layout{{8, 6}, {{QRect(0, 0, 8, 6), "screen"}}, 1, {}};
+
+    Lxqt() {
+        bus->answer = [this](const DBusCall& call) -> Result<QVariantList> {
+            if (call.method == "NameHasOwner" && call.arguments.value(0).toString() == "org.pcmanfm.PcmanfmQt") {
+                return QVariantList{running};
+            }
+            return makeError("unexpected call " + call.method);
+        };
+    }
+    LxqtAdapter adapter() {
+        return LxqtAdapter(runner, bus, [this] { return Result<ScreenLayout>(layout); },
+                           config.path().toStdString());
+    }
+    QSettings settings(const char* profile) {
+        return QSettings(config.filePath(QString("pcmanfm-qt/%1/settings.conf").arg(profile)), QSettings::IniFormat);
+    }
+};
+
+TEST(LxqtAdapter, HandsOverAComposedPictureUnderANewNameAndSavesTheSettings) {
+    Lxqt lxqt;
+    auto adapter = lxqt.adapter();
+    std::vector<std::string> shown;
+    for (bool tiled : {false, true, false}) {
+        SCOPED_TRACE(tiled ? "tiled" : "centred");
+        lxqt.runner->calls.clear();
+        auto status = adapter.apply({lxqt.file.path, tiled, kColor});
+        ASSERT_TRUE(status.ok()) << status.error().message;
+        ASSERT_EQ(lxqt.runner->calls.size(), 1u);
+        const auto& call = lxqt.runner->calls.front();
+        ASSERT_EQ(call.arguments.size(), 4u);
+        EXPECT_EQ(call.program, "pcmanfm-qt");
+        EXPECT_EQ(call.arguments[0], "--set-wallpaper");
+        EXPECT_EQ(call.arguments[2], "--wallpaper-mode");
+        EXPECT_EQ(call.arguments[3], "center");
+        shown.push_back(call.arguments[1]);
+
+        // The picture is the screen: the colour with the 3 × 2 picture
+        // centred at (2, 2), or tiled from the corner.
+        QImage picture(QString::fromStdString(call.arguments[1]));
+        ASSERT_EQ(picture.size(), QSize(8, 6));
+        EXPECT_EQ(picture.pixel(0, 0), tiled ? qRgb(200, 10, 10) : kColor);
+        EXPECT_EQ(picture.pixel(2, 2), qRgb(200, 10, 10));
+        EXPECT_EQ(picture.pixel(7, 5), tiled ? qRgb(200, 10, 10) : kColor);
+
+        auto settings = lxqt.settings("lxqt");
+        settings.beginGroup("Desktop");
+        EXPECT_EQ(settings.value("Wallpaper").toString().toStdString(), call.arguments[1]);
+        EXPECT_EQ(settings.value("WallpaperMode").toString(), "center");
+        EXPECT_EQ(settings.value("BgColor").toString(), "#12abef");
+    }
+    // Each installation names a file the desktop did not show last, and the
+    // one before it is gone.
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_NE(shown[1], shown[2]);
+    EXPECT_FALSE(std::filesystem::exists(shown[1]));
+    EXPECT_TRUE(std::filesystem::exists(shown[2]));
+}
+
+TEST(LxqtAdapter, NoRunningDesktopIsAFailureAndAnExistingProfileIsKept) {
+    Lxqt lxqt;
+    lxqt.running = false;
+    auto status = lxqt.adapter().apply({lxqt.file.path, false, kColor});
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().message.find("is not running"), std::string::npos) << status.error().message;
+    EXPECT_NE(status.error().message.find(lxqt.file.path), std::string::npos) << status.error().message;
+    EXPECT_TRUE(lxqt.runner->calls.empty());
+
+    // A "default" profile of pcmanfm-qt gets the settings; its other
+    // entries stay.
+    lxqt.running = true;
+    {
+        auto settings = lxqt.settings("default");
+        settings.setValue("Desktop/ShowHidden", true);
+        settings.setValue("System/IconTheme", "oxygen");
+    }
+    status = lxqt.adapter().apply({lxqt.file.path, true, kColor});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    auto settings = lxqt.settings("default");
+    EXPECT_EQ(settings.value("Desktop/WallpaperMode").toString(), "center");
+    EXPECT_EQ(settings.value("Desktop/ShowHidden").toBool(), true);
+    EXPECT_EQ(settings.value("System/IconTheme").toString(), "oxygen");
+    EXPECT_FALSE(std::filesystem::exists(lxqt.config.filePath("pcmanfm-qt/lxqt/settings.conf").toStdString()));
+}
+
+TEST(SwayAdapter, SetsEveryOutputAndWritesTheLineForSwaysConfiguration) {
+    AwkwardFile file;
+    QTemporaryDir config;
+    const std::string swayFile =
+        "\"" + file.folder + "/my\\ pictures/R\u00e9\\ \\\"sun\\\"\\ it\\'s\\ 100\\%\\ \\$x\\ \\\\\\ \u00e4.bmp\"";
+    for (bool tiled : {false, true}) {
+        SCOPED_TRACE(tiled ? "tiled" : "centred");
+        auto runner = std::make_shared<RecordingRunner>();
+        runner->answer = [](const RecordingRunner::Call&) -> Result<CommandOutput> {
+            return CommandOutput{0, "[ { \"success\": true } ]\n", ""};
+        };
+        SwayAdapter adapter(runner, config.path().toStdString());
+        auto status = adapter.apply({file.path, tiled, kColor});
+        ASSERT_TRUE(status.ok()) << status.error().message;
+        const std::string mode = tiled ? "tile" : "center";
+        EXPECT_EQ(runner->commandLines(), (Lines{{"swaymsg", "output", "*", "bg", swayFile, mode, "#12ABEF"}}));
+
+        std::ifstream in(swayIncludeFile(config.path().toStdString()));
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("\noutput * bg " + swayFile + " " + mode + " #12ABEF\n"), std::string::npos)
+            << text.str();
+        EXPECT_NE(text.str().find("include ~/.config/sway/config.d/*"), std::string::npos);
+    }
+}
+
+TEST(SwayAdapter, SwaysOwnReasonIsShownWithTheProgramAndItsArguments) {
+    AwkwardFile file;
+    struct Row {
+        const char* label;
+        CommandOutput output;
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"parse error, exit 2",
+         {2, "[ { \"success\": false, \"parse_error\": true, \"error\": \"Invalid syntax (x)\" } ]", ""},
+         "swaymsg failed (exit status 2): Invalid syntax (x) (sway could not parse the command)."},
+        {"refused with exit 0",
+         {0, "[ { \"success\": true }, { \"success\": false, \"error\": \"Unknown output\" } ]", ""},
+         "swaymsg failed (exit status 0): Unknown output."},
+        {"no socket: standard error", {1, "", "Unable to retrieve socket path"},
+         "swaymsg failed (exit status 1): Unable to retrieve socket path."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto runner = std::make_shared<RecordingRunner>();
+        runner->answer = [&](const RecordingRunner::Call&) -> Result<CommandOutput> { return row.output; };
+        auto status = SwayAdapter(runner, {}).apply({file.path, false, kColor});
+        ASSERT_FALSE(status.ok());
+        const std::string& message = status.error().message;
+        EXPECT_EQ(message.rfind(row.reason, 0), 0u) << message;
+        // The command is shown as it was run, arguments in quotation
+        // marks, nothing escaped for a shell.
+        EXPECT_NE(message.find("It was run as: swaymsg \u201coutput\u201d \u201c*\u201d \u201cbg\u201d"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(message.find("'\\''"), std::string::npos) << message;
     }
 }
 
@@ -217,6 +319,11 @@ struct AdapterKind {
     std::function<std::unique_ptr<Adapter>(std::shared_ptr<CommandRunner>)> make;
 };
 std::vector<AdapterKind> allCommandAdapters() {
+    auto runningBus = [] {
+        auto bus = std::make_shared<RecordingBus>();
+        bus->answer = [](const DBusCall&) -> Result<QVariantList> { return QVariantList{true}; };
+        return bus;
+    };
     return {
         {"GNOME", "gsettings",
          [](auto r) { return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Gnome, r); }},
@@ -224,9 +331,9 @@ std::vector<AdapterKind> allCommandAdapters() {
          [](auto r) { return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Cinnamon, r); }},
         {"MATE", "gsettings",
          [](auto r) { return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Mate, r); }},
-        {"XFCE", "xfconf-query", [](auto r) { return std::make_unique<XfceAdapter>(r); }},
-        {"LXQt", "pcmanfm-qt", [](auto r) { return std::make_unique<LxqtAdapter>(r); }},
-        {"sway", "swaymsg", [](auto r) { return std::make_unique<SwayAdapter>(r); }},
+        {"LXQt", "pcmanfm-qt",
+         [=](auto r) { return std::make_unique<LxqtAdapter>(r, runningBus(), ScreenProbe{}, "/nonexistent"); }},
+        {"sway", "swaymsg", [](auto r) { return std::make_unique<SwayAdapter>(r, ""); }},
     };
 }
 
@@ -236,14 +343,15 @@ TEST(CommandAdapters, AFailingCommandIsAnErrorThatNamesItAndSaysWhy) {
         SCOPED_TRACE(kind.label);
         auto runner = std::make_shared<RecordingRunner>();
         runner->answer = [](const RecordingRunner::Call&) -> Result<CommandOutput> {
-            return CommandOutput{1, "", "the desktop said no"};
+            return CommandOutput{1, "", "the desktop said no\n"};
         };
         auto status = kind.make(runner)->apply({file.path, false, kColor});
         ASSERT_FALSE(status.ok());
         const std::string& message = status.error().message;
-        EXPECT_EQ(message.rfind(kind.program, 0), 0u) << message;
-        EXPECT_NE(message.find("exit status 1"), std::string::npos) << message;
-        EXPECT_NE(message.find("the desktop said no"), std::string::npos) << message;
+        EXPECT_EQ(message.rfind(std::string(kind.program) + " failed (exit status 1): the desktop said no.", 0), 0u)
+            << message;
+        EXPECT_NE(message.find("It was run as: " + std::string(kind.program) + " \u201c"), std::string::npos)
+            << message;
         // The first failure stops the adapter.
         EXPECT_EQ(runner->calls.size(), 1u);
     }
@@ -255,11 +363,11 @@ TEST(CommandAdapters, AProgramThatCannotRunOrAFileThatIsMissingIsAnError) {
         SCOPED_TRACE(kind.label);
         auto missingProgram = std::make_shared<RecordingRunner>();
         missingProgram->answer = [](const RecordingRunner::Call& call) -> Result<CommandOutput> {
-            return makeError(call.program + " could not be started: No such file or directory");
+            return makeError(call.program + " could not be started (No such file or directory)");
         };
         auto status = kind.make(missingProgram)->apply({file.path, true, kColor});
         ASSERT_FALSE(status.ok());
-        EXPECT_EQ(status.error().message, std::string(kind.program) + " could not be started: No such file or directory");
+        EXPECT_EQ(status.error().message, std::string(kind.program) + " could not be started (No such file or directory)");
 
         auto runner = std::make_shared<RecordingRunner>();
         const std::string gone = file.folder + "/gone.bmp";
@@ -268,20 +376,6 @@ TEST(CommandAdapters, AProgramThatCannotRunOrAFileThatIsMissingIsAnError) {
         EXPECT_NE(status.error().message.find(gone), std::string::npos) << status.error().message;
         EXPECT_TRUE(runner->calls.empty());
     }
-}
-
-TEST(XfceAdapter, FindsOnlyMonitorWorkspaceFolders) {
-    const std::string listing =
-        "/backdrop/screen0/monitorHDMI-A-1/workspace3/last-image\n"
-        "/backdrop/screen0/monitorHDMI-A-1/workspace3/rgba1\n"
-        "/backdrop/screen0/monitor/workspace0/last-image\n"          // no monitor name
-        "/backdrop/screen0/monitor0/workspaceX/last-image\n"         // not a workspace number
-        "/backdrop/screen0/monitor0/workspace0\n"                    // a property, not a folder
-        "/backdrop/screen1/monitor0/workspace0/last-image\n"         // another screen
-        "/backdrop/screen0/monitor0/workspace12/image-style  \n";    // trailing blanks
-    EXPECT_EQ(xfceBackdropFolders(listing),
-              (std::vector<std::string>{"/backdrop/screen0/monitorHDMI-A-1/workspace3/",
-                                        "/backdrop/screen0/monitor0/workspace12/"}));
 }
 
 }  // namespace

@@ -1,71 +1,131 @@
-// The Plasma adapter, through a bus double that records the D-Bus call.
+// The Plasma adapter, through a bus double that records the D-Bus call and
+// answers as the Plasma shell's script would print.
 
 #include "platform/wallpaper/plasma_adapter.h"
+#include "platform/wallpaper/text_forms.h"
 #include "tests/wallpaper/recording_tools.h"
 
+#include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace kestrelle::wallpaper {
 namespace {
 
-std::string expectedScript(const std::string& uriLiteral, const char* fillMode) {
-    return "var image = " + uriLiteral +
-           ";\n"
-           "var all = desktops();\n"
-           "for (var i = 0; i < all.length; i++) {\n"
-           "    var d = all[i];\n"
-           "    d.wallpaperPlugin = \"org.kde.image\";\n"
-           "    d.currentConfigGroup = [\"Wallpaper\", \"org.kde.image\", \"General\"];\n"
-           "    d.writeConfig(\"Image\", image);\n"
-           "    d.writeConfig(\"FillMode\", " +
-           std::string(fillMode) +
-           ");\n"
-           "    d.writeConfig(\"Color\", \"#0080FF\");\n"
-           "}\n";
+// What the script prints when Plasma keeps everything: one line per desktop.
+std::string keptEverything(const std::string& uri, int fillMode, const char* color, int desktops) {
+    std::string printed;
+    for (int i = 0; i < desktops; ++i) {
+        printed += uri + "\t" + std::to_string(fillMode) + "\t" + color + "\t" + uri + "\n";
+    }
+    return printed;
 }
 
-TEST(PlasmaAdapter, EvaluatesOneScriptThatSetsEveryDesktop) {
+TEST(PlasmaAdapter, TheScriptEmptiesTheImageFirstAndReportsEachDesktop) {
+    PlasmaWallpaper wallpaper{"file:///w/R.BMP", {}, 6, qRgb(0, 0x80, 0xFF)};
+    const std::string script = plasmaWallpaperScript(wallpaper);
+    // Plasma sees no change when the same name is written again: the empty
+    // Image comes before the real one, in the same script.
+    const auto empty = script.find("d.writeConfig(\"Image\", \"\");");
+    const auto real = script.find("d.writeConfig(\"Image\", chosen);");
+    ASSERT_NE(empty, std::string::npos) << script;
+    ASSERT_NE(real, std::string::npos) << script;
+    EXPECT_LT(empty, real);
+    EXPECT_NE(script.find("var image = \"file:///w/R.BMP\";"), std::string::npos) << script;
+    EXPECT_NE(script.find("d.writeConfig(\"FillMode\", 6);"), std::string::npos) << script;
+    EXPECT_NE(script.find("d.writeConfig(\"Color\", \"#0080FF\");"), std::string::npos) << script;
+    EXPECT_NE(script.find("print(d.readConfig(\"Image\")"), std::string::npos) << script;
+}
+
+TEST(PlasmaAdapter, ReadBackComparesEveryDesktop) {
+    const PlasmaWallpaper wallpaper{"file:///w/R.BMP", {}, 6, qRgb(0, 0x80, 0xFF)};
+    struct Row {
+        const char* label;
+        std::string printed;
+        bool ok;
+    };
+    const std::vector<Row> rows = {
+        {"two desktops, as asked", keptEverything("file:///w/R.BMP", 6, "#0080ff", 2), true},
+        {"colour printed as r,g,b", "file:///w/R.BMP\t6\t0,128,255\tfile:///w/R.BMP\n", true},
+        {"the second desktop kept the old image",
+         "file:///w/R.BMP\t6\t#0080ff\tfile:///w/R.BMP\nfile:///old.png\t6\t#0080ff\tfile:///w/R.BMP\n", false},
+        {"another fill mode", "file:///w/R.BMP\t2\t#0080ff\tfile:///w/R.BMP\n", false},
+        {"another colour", "file:///w/R.BMP\t6\t#000000\tfile:///w/R.BMP\n", false},
+        {"no desktop at all", "", false},
+        {"something else printed", "ReferenceError: desktops is not defined\n", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto status = checkPlasmaReadBack(row.printed, wallpaper);
+        EXPECT_EQ(status.ok(), row.ok) << (status.ok() ? "" : status.error().message);
+    }
+}
+
+TEST(PlasmaAdapter, CentredUsesTheBitmapTiledAComposedPicturePerMonitorSize) {
     QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
-    const std::string path = folder + "/Caf\u00e9 \"noir\" \\ 2.bmp";
-    std::ofstream(path) << "BM";
-    const std::string uri = "\"file://" + folder + "/Caf%C3%A9%20%22noir%22%20%5C%202.bmp\"";
+    const std::string path = dir.filePath("Caf\u00e9 \"noir\".bmp").toStdString();
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(1, 2, 3));
+    picture.save(QString::fromStdString(path), "BMP");
+    const ScreenLayout layout{{20, 6}, {{QRect(0, 0, 8, 6), "A"}, {QRect(8, 0, 12, 5), "B"}}, 1, {}};
 
     for (bool tiled : {false, true}) {
         SCOPED_TRACE(tiled ? "tiled" : "centred");
         auto bus = std::make_shared<testing::RecordingBus>();
-        PlasmaAdapter adapter(bus);
-        auto status = adapter.apply({path, tiled, qRgb(0x00, 0x80, 0xFF)});
-        EXPECT_TRUE(status.ok()) << status.error().message;
-        ASSERT_EQ(bus->calls.size(), 1u);
-        const DBusCall& call = bus->calls.front();
-        EXPECT_EQ(call.service, "org.kde.plasmashell");
-        EXPECT_EQ(call.path, "/PlasmaShell");
-        EXPECT_EQ(call.interface, "org.kde.PlasmaShell");
-        EXPECT_EQ(call.method, "evaluateScript");
-        EXPECT_EQ(call.arguments, std::vector<std::string>{expectedScript(uri, tiled ? "3" : "6")});
+        std::string script;
+        bus->answer = [&](const DBusCall& call) -> Result<QVariantList> {
+            script = call.arguments.value(0).toString().toStdString();
+            // Plasma keeps what the script wrote; each desktop prints it.
+            const auto chosen = script.substr(script.find("var image = \"") + 13);
+            const std::string uri = chosen.substr(0, chosen.find('"'));
+            return QVariantList{QString::fromStdString(keptEverything(uri, 6, "#0a0b0c", 1))};
+        };
+        PlasmaAdapter adapter(bus, [&] { return Result<ScreenLayout>(layout); });
+        auto status = adapter.apply({path, tiled, qRgb(10, 11, 12)});
+        if (tiled) {
+            ASSERT_TRUE(status.ok()) << status.error().message;
+            // One picture per monitor size, tiled from its own corner, shown
+            // unscaled (fill mode 6).
+            for (const char* size : {"8x6", "12x5"}) {
+                const std::string key = std::string("bySize[\"") + size + "\"] = \"";
+                const auto at = script.find(key);
+                ASSERT_NE(at, std::string::npos) << script;
+                const std::string uri = script.substr(at + key.size(), script.find('"', at + key.size()) - at - key.size());
+                QImage composed(QUrl(QString::fromStdString(uri)).toLocalFile());
+                ASSERT_FALSE(composed.isNull()) << uri;
+                EXPECT_EQ(composed.width(), std::stoi(size));
+                for (int y = 0; y < composed.height(); ++y) {
+                    for (int x = 0; x < composed.width(); ++x) EXPECT_EQ(composed.pixel(x, y), qRgb(1, 2, 3));
+                }
+            }
+            EXPECT_NE(script.find("d.writeConfig(\"FillMode\", 6);"), std::string::npos);
+        } else {
+            ASSERT_TRUE(status.ok()) << status.error().message;
+            EXPECT_NE(script.find("var image = " + javaScriptString(fileUri(path)) + ";"), std::string::npos) << script;
+            EXPECT_EQ(script.find("bySize[\""), std::string::npos) << script;
+        }
     }
 }
 
 TEST(PlasmaAdapter, ABusErrorOrAMissingFileIsReported) {
     QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/w.bmp";
-    std::ofstream(path) << "BM";
+    const std::string path = dir.filePath("w.bmp").toStdString();
+    QImage(2, 2, QImage::Format_RGB32).save(QString::fromStdString(path), "BMP");
 
     auto bus = std::make_shared<testing::RecordingBus>();
-    bus->reply = makeError("org.kde.PlasmaShell.evaluateScript failed: org.freedesktop.DBus.Error.ServiceUnknown");
-    PlasmaAdapter adapter(bus);
+    bus->answer = [](const DBusCall&) -> Result<QVariantList> {
+        return makeError("org.kde.PlasmaShell.evaluateScript on org.kde.plasmashell failed: ServiceUnknown");
+    };
+    PlasmaAdapter adapter(bus, {});
     auto status = adapter.apply({path, false, 0});
     ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error().message.find("KDE Plasma"), std::string::npos);
+    EXPECT_EQ(status.error().message.rfind("KDE Plasma did not take the wallpaper: ", 0), 0u);
     EXPECT_NE(status.error().message.find("ServiceUnknown"), std::string::npos);
 
     bus->calls.clear();
-    status = adapter.apply({dir.path().toStdString() + "/gone.bmp", false, 0});
+    status = adapter.apply({dir.filePath("gone.bmp").toStdString(), false, 0});
     EXPECT_FALSE(status.ok());
     EXPECT_TRUE(bus->calls.empty());
 }

@@ -22,8 +22,9 @@
 namespace kestrelle::wallpaper {
 namespace {
 
-// Answers evaluateScript as Plasma does: an empty reply, or an error reply
-// when told to fail.
+// Answers evaluateScript as Plasma does for one desktop that keeps what it
+// is told (the script prints Image, FillMode, Color and the chosen image),
+// or with an error reply when told to fail.
 class PlasmaShellDouble : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.PlasmaShell")
@@ -42,8 +43,14 @@ public slots:
     QString evaluateScript(const QString& script) {
         QMutexLocker lock(&mutex_);
         scripts_ << script;
-        if (!failure_.isEmpty()) sendErrorReply("org.kde.plasmashell.error", failure_);
-        return {};
+        if (!failure_.isEmpty()) {
+            sendErrorReply("org.kde.plasmashell.error", failure_);
+            return {};
+        }
+        const QString image = script.section(QLatin1String("var image = \""), 1).section(QLatin1Char('"'), 0, 0);
+        const QString mode = script.section(QLatin1String("\"FillMode\", "), 1).section(QLatin1Char(')'), 0, 0);
+        const QString color = script.section(QLatin1String("\"Color\", \""), 1).section(QLatin1Char('"'), 0, 0);
+        return image + "\t" + mode + "\t" + color + "\t" + image + "\n";
     }
 
 private:
@@ -114,31 +121,60 @@ protected:
     std::string file_;
 };
 
-TEST_F(PrivateSessionBus, ThePlasmaShellReceivesTheScript) {
-    PlasmaAdapter adapter(std::make_shared<SessionBusCaller>(std::chrono::seconds(5), address_));
-    auto status = adapter.apply({file_, true, qRgb(1, 2, 3)});
+TEST_F(PrivateSessionBus, ThePlasmaShellReceivesTheScriptAndItsPrintedReadBackCounts) {
+    PlasmaAdapter adapter(std::make_shared<SessionBusCaller>(std::chrono::seconds(5), address_), {});
+    auto status = adapter.apply({file_, false, qRgb(1, 2, 3)});
     ASSERT_TRUE(status.ok()) << status.error().message;
     ASSERT_EQ(plasma_->scripts().size(), 1);
     const std::string uri = "file://" + folder_.path().toStdString() + "/sun%20%22set%22.bmp";
-    EXPECT_EQ(plasma_->scripts().front().toStdString(), plasmaWallpaperScript(uri, true, qRgb(1, 2, 3)));
+    EXPECT_EQ(plasma_->scripts().front().toStdString(),
+              plasmaWallpaperScript({uri, {}, 6, qRgb(1, 2, 3)}));
 }
 
 TEST_F(PrivateSessionBus, AnErrorReplyNoServiceOrNoBusIsReported) {
     plasma_->failWith("Widgets are locked");
-    PlasmaAdapter adapter(std::make_shared<SessionBusCaller>(std::chrono::seconds(5), address_));
+    PlasmaAdapter adapter(std::make_shared<SessionBusCaller>(std::chrono::seconds(5), address_), {});
     auto status = adapter.apply({file_, false, 0});
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().message.find("Widgets are locked"), std::string::npos) << status.error().message;
 
     SessionBusCaller caller(std::chrono::seconds(5), address_);
-    status = caller.call({"org.kde.nobody", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript", {"1"}});
-    ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error().message.find("org.kde.nobody"), std::string::npos) << status.error().message;
+    auto reply = caller.call({"org.kde.nobody", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript", {"1"}});
+    ASSERT_FALSE(reply.ok());
+    EXPECT_NE(reply.error().message.find("org.kde.nobody"), std::string::npos) << reply.error().message;
 
     SessionBusCaller nowhere(std::chrono::seconds(5), "unix:path=" + folder_.filePath("no-bus").toStdString());
-    status = nowhere.call({"org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript", {"1"}});
-    ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error().message.find("No D-Bus session bus"), std::string::npos) << status.error().message;
+    reply = nowhere.call({"org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript", {"1"}});
+    ASSERT_FALSE(reply.ok());
+    EXPECT_NE(reply.error().message.find("no D-Bus session bus"), std::string::npos) << reply.error().message;
+    auto all = nowhere.callAll({{"a.b", "/", "a.b", "c", {}}, {"a.b", "/", "a.b", "d", {}}});
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_FALSE(all[0].ok());
+    EXPECT_FALSE(all[1].ok());
+}
+
+TEST_F(PrivateSessionBus, CallsSentTogetherAnswerInOrderAndNamesAreLookedUp) {
+    SessionBusCaller caller(std::chrono::seconds(5), address_);
+    std::vector<DBusCall> calls;
+    for (int i = 0; i < 20; ++i) {
+        calls.push_back({"org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
+                         {QString("var image = \"%1\"; \"FillMode\", 3) \"Color\", \"#000000\"").arg(i)}});
+    }
+    calls.push_back({"org.kde.nobody", "/", "org.kde.Nobody", "x", {}});
+    auto replies = caller.callAll(calls);
+    ASSERT_EQ(replies.size(), calls.size());
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(replies[static_cast<std::size_t>(i)].ok());
+        EXPECT_TRUE(replies[static_cast<std::size_t>(i)]->front().toString().startsWith(QString("%1\t").arg(i)));
+    }
+    EXPECT_FALSE(replies.back().ok());
+
+    auto there = caller.nameHasOwner("org.kde.plasmashell");
+    ASSERT_TRUE(there.ok()) << there.error().message;
+    EXPECT_TRUE(*there);
+    auto absent = caller.nameHasOwner("org.pcmanfm.PcmanfmQt");
+    ASSERT_TRUE(absent.ok()) << absent.error().message;
+    EXPECT_FALSE(*absent);
 }
 
 }  // namespace

@@ -45,7 +45,21 @@ TEST(Session, DesktopAndAdapterFromTheSettings) {
         {"DISPLAY only", {{x, ":1"}}, Desktop::PlainX11, "plain X11"},
         {"empty settings count as unset", {{"XDG_CURRENT_DESKTOP", ""}, {"SWAYSOCK", ""}, {x, ""}}, Desktop::None,
          "none"},
-        {"Wayland without X and an unknown compositor", {{"WAYLAND_DISPLAY", "wayland-0"}}, Desktop::None, "none"},
+        {"Wayland without X and an unknown compositor", {{"WAYLAND_DISPLAY", "wayland-0"}}, Desktop::Unsupported,
+         "not supported"},
+        {"an unknown compositor with Xwayland is not X11",
+         {{"XDG_CURRENT_DESKTOP", "Weston"}, {"WAYLAND_DISPLAY", "wayland-0"}, {x, ":0"}}, Desktop::Unsupported,
+         "not supported"},
+        {"Hyprland with Xwayland", {{"XDG_CURRENT_DESKTOP", "Hyprland"}, {"WAYLAND_DISPLAY", "wayland-1"}, {x, ":1"}},
+         Desktop::Hyprland, "Hyprland"},
+        {"Hyprland by its instance", {{"HYPRLAND_INSTANCE_SIGNATURE", "abc"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         Desktop::Hyprland, "Hyprland"},
+        {"labwc", {{"XDG_CURRENT_DESKTOP", "labwc:wlroots"}, {"WAYLAND_DISPLAY", "wayland-0"}, {x, ":0"}},
+         Desktop::LayerShell, "labwc"},
+        {"river by its session", {{"XDG_SESSION_DESKTOP", "river"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+         Desktop::LayerShell, "river"},
+        {"GNOME on Wayland keeps its adapter", {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+         Desktop::Gnome, "GNOME"},
         {"nothing", {}, Desktop::None, "none"},
     };
     for (const auto& row : rows) {
@@ -54,20 +68,41 @@ TEST(Session, DesktopAndAdapterFromTheSettings) {
         facts.settings = row.settings;
         EXPECT_EQ(detectDesktop(facts), row.desktop);
         auto adapter = chooseForSession(facts, {std::make_shared<testing::RecordingRunner>(),
-                                                std::make_shared<testing::RecordingBus>()});
+                                                std::make_shared<testing::RecordingBus>(), {}});
         ASSERT_NE(adapter, nullptr);
         EXPECT_EQ(adapter->name(), row.adapter);
     }
 }
 
-TEST(Session, WithNoDesktopApplyingSucceedsAndTouchesNothing) {
-    kestrelle::testing::RecordingHost facts;
-    auto runner = std::make_shared<testing::RecordingRunner>();
-    auto bus = std::make_shared<testing::RecordingBus>();
-    auto adapter = chooseForSession(facts, {runner, bus});
-    EXPECT_TRUE(adapter->apply({"/no/such/file.bmp", true, 0}).ok());
-    EXPECT_TRUE(runner->calls.empty());
-    EXPECT_TRUE(bus->calls.empty());
+TEST(Session, ADesktopWithoutAnAdapterIsAFailureThatSaysWhereThePictureIs) {
+    struct Row {
+        const char* label;
+        std::map<std::string, std::string> settings;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        {"an unknown Wayland compositor, named",
+         {{"XDG_CURRENT_DESKTOP", "Weston"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+         "Kestrelle cannot set the wallpaper on Weston: this desktop is not supported"},
+        {"an unnamed Wayland compositor", {{"WAYLAND_DISPLAY", "wayland-0"}},
+         "Kestrelle cannot set the wallpaper on this Wayland compositor: this desktop is not supported"},
+        {"no display at all", {}, "There is no desktop to set the wallpaper on"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        kestrelle::testing::RecordingHost facts;
+        facts.settings = row.settings;
+        auto runner = std::make_shared<testing::RecordingRunner>();
+        auto bus = std::make_shared<testing::RecordingBus>();
+        auto adapter = chooseForSession(facts, {runner, bus, {}});
+        auto status = adapter->apply({"/home/u/.local/share/kestrelle/windows/RIZOZIRE.BMP", true, 0});
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().message.rfind(row.says, 0), 0u) << status.error().message;
+        EXPECT_NE(status.error().message.find("/home/u/.local/share/kestrelle/windows/RIZOZIRE.BMP"),
+                  std::string::npos);
+        EXPECT_TRUE(runner->calls.empty());
+        EXPECT_TRUE(bus->calls.empty());
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
+#include <optional>
 
 namespace kestrelle::wallpaper {
 namespace {
@@ -33,11 +33,60 @@ TEST(TextForms, JavaScriptLiteralsCannotBeBrokenOutOf) {
     }
 }
 
-TEST(TextForms, GVariantAndSwayQuoting) {
+TEST(TextForms, GVariantQuotingAndItsReadingBack) {
     EXPECT_EQ(gvariantString("centered"), "'centered'");
     EXPECT_EQ(gvariantString("it's a \\ b \"c\""), "'it\\'s a \\\\ b \"c\"'");
-    EXPECT_EQ(swayFileArgument("/p/a b/\"$HOME\" `x` \\ 'y'.bmp"),
-              "\"/p/a b/\\\"\\$HOME\\\" \\`x\\` \\\\ 'y'.bmp\"");
+
+    // What `gsettings get` prints, to the value it stands for.
+    struct Row {
+        const char* label;
+        std::string printed;
+        std::optional<std::string> value;
+    };
+    const std::vector<Row> rows = {
+        {"single quotes, line end", "'centered'\n", "centered"},
+        {"double quotes around an apostrophe", "\"file:///it's.bmp\"\n", "file:///it's.bmp"},
+        {"escaped quote and backslash", "'it\\'s \\\\ x'", "it's \\ x"},
+        {"unicode escapes", "'\\u00e9\\U0001F600'", "\u00e9\U0001F600"},
+        {"not a string", "true\n", "true"},
+        {"unterminated", "'abc", std::nullopt},
+        {"ends early", "'a'b'", std::nullopt},
+        {"dangling backslash", "'a\\'", std::nullopt},
+        {"short unicode escape", "'\\u00'", std::nullopt},
+        {"empty", "  \n", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(parseGVariantText(row.printed), row.value);
+    }
+    // Whatever gvariantString writes reads back as the text.
+    for (const std::string text : {"a", "it's", "\\'\"", "", "\u00e4 \\u0041"}) {
+        EXPECT_EQ(parseGVariantText(gvariantString(text)), text) << text;
+    }
+}
+
+TEST(TextForms, SwayFileArgumentsSurviveSwaysParserAndWordExpansion) {
+    struct Row {
+        const char* label;
+        std::string file;
+        std::string argument;
+    };
+    const std::vector<Row> rows = {
+        {"plain", "/w/RIZOZIRE.BMP", "\"/w/RIZOZIRE.BMP\""},
+        {"apostrophe and blank", "/w/it's here.bmp", "\"/w/it\\'s\\ here.bmp\""},
+        {"quote, dollar, backquote, backslash", "/w/\"$x`\\.bmp", "\"/w/\\\"\\$x\\`\\\\.bmp\""},
+        {"separators and globs", "/w/a;b,c*?[d]~#.bmp", "\"/w/a\\;b\\,c\\*\\?\\[d\\]\\~\\#.bmp\""},
+        {"non-ASCII letters unescaped", "/w/\u00e9t\u00e9.bmp", "\"/w/\u00e9t\u00e9.bmp\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto argument = swayFileArgument(row.file);
+        ASSERT_TRUE(argument.ok()) << argument.error().message;
+        EXPECT_EQ(*argument, row.argument);
+    }
+    auto broken = swayFileArgument("/w/two\nlines.bmp");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_NE(broken.error().message.find("line break"), std::string::npos) << broken.error().message;
 }
 
 TEST(TextForms, FileUrisAreAbsoluteAndFullyEncoded) {
@@ -48,19 +97,9 @@ TEST(TextForms, FileUrisAreAbsoluteAndFullyEncoded) {
     EXPECT_TRUE(relative.ends_with("/pic.bmp")) << relative;
 }
 
-TEST(TextForms, ColoursAsHexAndAsFractions) {
+TEST(TextForms, ColoursAsHex) {
     EXPECT_EQ(hexColor(qRgb(0, 0, 0)), "#000000");
     EXPECT_EQ(hexColor(qRgba(0xFE, 0x0A, 0xC3, 0x00)), "#FE0AC3");
-    EXPECT_EQ(channelFraction(0), "0");
-    EXPECT_EQ(channelFraction(255), "1");
-    // Read back, each fraction is the channel's exact double.
-    for (int channel = 0; channel <= 255; ++channel) {
-        const std::string text = channelFraction(channel);
-        double value = -1;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        EXPECT_EQ(end, text.data() + text.size()) << text;
-        EXPECT_EQ(value, channel / 255.0) << channel;
-    }
 }
 
 }  // namespace

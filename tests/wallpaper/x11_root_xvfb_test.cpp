@@ -209,6 +209,42 @@ TEST_F(XvfbRootWindow, APixmapSetBySomeoneElseIsLeftAlone) {
     XFreePixmap(d, foreign);
 }
 
+TEST_F(XvfbRootWindow, ADesktopWindowOverTheRootIsNotSupportedAndTheRootIsLeftAlone) {
+    // A desktop program (here one named like xfdesktop) announces its window
+    // as the desktop through the window manager's client list.
+    X11RootAdapter adapter(server_->name());
+    ASSERT_TRUE(adapter.apply({writePicture("before.bmp", 4, 4, 7), true, 0}).ok());
+    const unsigned long before = rootProperty("_XROOTPMAP_ID");
+
+    Display* d = server_->display();
+    const Window root = DefaultRootWindow(d);
+    const Window desktop = XCreateSimpleWindow(d, root, 0, 0, kWidth, kHeight, 0, 0, 0);
+    const long type = static_cast<long>(XInternAtom(d, "_NET_WM_WINDOW_TYPE_DESKTOP", False));
+    XChangeProperty(d, desktop, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    char name[] = "xfdesktop";
+    char wmClass[] = "Xfdesktop";
+    XClassHint hint{name, wmClass};
+    XSetClassHint(d, desktop, &hint);
+    const long client = static_cast<long>(desktop);
+    XChangeProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&client), 1);
+    XSync(d, False);
+
+    const std::string file = writePicture("hidden.bmp", 4, 4, 8);
+    auto status = adapter.apply({file, true, 0});
+    XDeleteProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False));
+    XDestroyWindow(d, desktop);
+    XSync(d, False);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().message.find("the desktop window of Xfdesktop covers the screen and this desktop is "
+                                          "not supported"),
+              std::string::npos)
+        << status.error().message;
+    EXPECT_NE(status.error().message.find(file), std::string::npos) << status.error().message;
+    EXPECT_EQ(rootProperty("_XROOTPMAP_ID"), before);
+}
+
 TEST_F(XvfbRootWindowAt16Bits, ChannelsAreCutToTheVisualsMasks) {
     Display* d = server_->display();
     Visual* visual = DefaultVisual(d, 0);

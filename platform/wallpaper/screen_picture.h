@@ -1,0 +1,27 @@
+#pragma once
+// The picture composed for the whole screen (the desktop colour with the
+// picture centred on each monitor, or tiled from the top-left corner), saved
+// beside the wallpaper bitmap for desktops that cannot place the bitmap the
+// classic way themselves. It goes to one of two names in turn, so that each
+// installation hands the desktop a new file name: desktops that see the
+// same name again redraw nothing.
+
+#include "platform/common/result.h"
+#include "platform/host/host.h"
+#include "platform/wallpaper/screen_layout.h"
+
+#include <filesystem>
+
+namespace kestrelle::wallpaper {
+
+// Composes and writes the screen picture (PNG, replaced atomically) for the
+// request, next to request.file: "RIZOZIRE-screen-a.png" or "-b.png", the
+// one not written last ("RIZOZIRE-screen-TAG-a.png" with a tag, for
+// desktops that get one picture per monitor size). Returns its path.
+Result<std::filesystem::path> writeScreenPicture(const WallpaperRequest& request, const ScreenLayout& layout,
+                                                 const std::string& tag = {});
+
+// Removes the other screen picture of the pair once the desktop shows `kept`.
+void removeOtherScreenPicture(const std::filesystem::path& kept);
+
+}  // namespace kestrelle::wallpaper

@@ -1,0 +1,74 @@
+#include "platform/wallpaper/swaybg_adapter.h"
+
+#include "platform/common/atomic_file.h"
+#include "platform/wallpaper/text_forms.h"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace kestrelle::wallpaper {
+namespace {
+
+bool isSwaybg(const std::vector<std::string>& commandLine) {
+    if (commandLine.empty()) return false;
+    const std::string program = std::filesystem::path(commandLine.front()).filename().string();
+    return program == "swaybg";
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::vector<std::string> swaybgArguments(const std::filesystem::path& file, bool tiled, QRgb color) {
+    return {"-o", "*", "-i", file.string(), "-m", tiled ? "tile" : "center", "-c", hexColor(color)};
+}
+
+SwaybgAdapter::SwaybgAdapter(std::string compositor, std::shared_ptr<CommandRunner> runner,
+                             std::filesystem::path runtimeFolder, std::chrono::milliseconds settle)
+    : compositor_(std::move(compositor)), runner_(std::move(runner)), runtimeFolder_(std::move(runtimeFolder)),
+      settle_(settle) {}
+
+Status SwaybgAdapter::apply(const WallpaperRequest& request) {
+    auto file = readableFile(request.file);
+    if (!file) return file.error();
+    const auto arguments = swaybgArguments(*file, request.tiled, request.color);
+    const auto pidFile = runtimeFolder_.empty() ? std::filesystem::path() : runtimeFolder_ / "kestrelle-swaybg.pid";
+    const auto errorLog = runtimeFolder_.empty() ? std::filesystem::path() : runtimeFolder_ / "kestrelle-swaybg.log";
+
+    // The one this program started last time, if it still runs as such.
+    long long previous = 0;
+    if (!pidFile.empty()) {
+        std::istringstream(readText(pidFile)) >> previous;
+        const auto line = runner_->commandLine(previous);
+        if (!isSwaybg(line) || line.size() != arguments.size() + 1 || line[4] != file->string()) previous = 0;
+    }
+
+    auto started = runner_->startDetached("swaybg", arguments, errorLog);
+    if (!started) return makeError("The wallpaper cannot be shown on " + compositor_ + ": " + started.error().message);
+    // swaybg ends at once when the compositor has no layer-shell protocol
+    // or the picture cannot be read; one still running after a moment shows it.
+    std::this_thread::sleep_for(settle_);
+    if (!isSwaybg(runner_->commandLine(*started))) {
+        std::string said = errorLog.empty() ? std::string() : trimmedText(readText(errorLog));
+        return makeError("swaybg ended at once, so " + compositor_ + " does not show the wallpaper" +
+                         (said.empty() ? std::string(".") : ": " + said) +
+                         " It was run as: " + describeCommand("swaybg", arguments));
+    }
+    if (previous != 0 && previous != *started) runner_->terminate(previous);
+    if (!pidFile.empty()) {
+        if (auto written = replaceFile(pidFile, std::to_string(*started) + "\n"); !written) {
+            return makeError("swaybg shows the wallpaper, but " + pidFile.string() +
+                             " could not be written, so the next wallpaper will not replace it: " +
+                             written.error().message);
+        }
+    }
+    return Status::success();
+}
+
+}  // namespace kestrelle::wallpaper
