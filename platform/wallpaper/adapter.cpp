@@ -50,9 +50,9 @@ std::unique_ptr<Adapter> chooseForSession(const Host& facts, const SessionTools&
     case Desktop::Hyprland:
         return std::make_unique<HyprlandAdapter>(
             tools.runner, tools.screen,
-            std::make_unique<SwaybgAdapter>(session.name, tools.runner, runtimeFolder(facts)));
+            std::make_unique<SwaybgAdapter>(session.name, tools.runner, runtimeFolder(facts), tools.screen));
     case Desktop::LayerShell:
-        return std::make_unique<SwaybgAdapter>(session.name, tools.runner, runtimeFolder(facts));
+        return std::make_unique<SwaybgAdapter>(session.name, tools.runner, runtimeFolder(facts), tools.screen);
     case Desktop::PlainX11: return std::make_unique<X11RootAdapter>(display);
     case Desktop::Unsupported: return std::make_unique<UnsupportedDesktopAdapter>(session.name);
     case Desktop::None: break;

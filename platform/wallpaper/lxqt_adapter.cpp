@@ -8,13 +8,15 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <system_error>
 
 namespace kestrelle::wallpaper {
 namespace {
 
 // The name pcmanfm-qt's running instance holds on the session bus.
-const char* const kPcmanfmService = "org.pcmanfm.PcmanfmQt";
+const char* const kPcmanfmService = "org.pcmanfm.PCManFM";
 
 QString qtPath(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
@@ -34,9 +36,10 @@ std::vector<std::filesystem::path> pcmanfmSettingsFiles(const std::filesystem::p
 }
 
 LxqtAdapter::LxqtAdapter(std::shared_ptr<CommandRunner> runner, std::shared_ptr<DBusCaller> bus,
-                         ScreenProbe screen, std::filesystem::path configFolder)
+                         ScreenProbe screen, std::filesystem::path configFolder,
+                         std::chrono::milliseconds settleTime)
     : runner_(std::move(runner)), bus_(std::move(bus)), screen_(std::move(screen)),
-      configFolder_(std::move(configFolder)) {}
+      configFolder_(std::move(configFolder)), settleTime_(settleTime) {}
 
 Status LxqtAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
@@ -55,6 +58,7 @@ Status LxqtAdapter::apply(const WallpaperRequest& request) {
     std::filesystem::path shown = *file;
     std::string mode = request.tiled ? "tile" : "center";
     bool composed = false;
+    const auto settingsFiles = pcmanfmSettingsFiles(configFolder_);
     if (screen_) {
         if (auto layout = screen_(); layout) {
             QSize size = layout->size;
@@ -65,17 +69,31 @@ Status LxqtAdapter::apply(const WallpaperRequest& request) {
             auto picture = writeScreenPicture(request, {size, {}, 1, {}});
             if (!picture) return picture.error();
             shown = *picture;
-            mode = "center";
             composed = true;
+            // pcmanfm-qt applies a new mode to the running desktop but keeps
+            // the one it started with, and writes that one back when it
+            // quits. Every mode but "none", "color" and "tile" shows a
+            // picture of the monitor's size as it is, so the one it keeps
+            // is used, and the next login shows the same.
+            QSettings saved(qtPath(settingsFiles.front()), QSettings::IniFormat);
+            const std::string kept = saved.value(QStringLiteral("Desktop/WallpaperMode")).toString().toStdString();
+            mode = kept == "stretch" || kept == "fit" || kept == "center" || kept == "zoom" ? kept : "stretch";
         }
     }
 
     const std::vector<std::string> arguments = {"--set-wallpaper", shown.string(), "--wallpaper-mode", mode};
     if (auto done = runChecked(*runner_, "pcmanfm-qt", arguments); !done) return done.error();
 
-    // pcmanfm-qt keeps the mode only in memory; the desktop started at the
-    // next login reads this file.
-    for (const auto& settingsFile : pcmanfmSettingsFiles(configFolder_)) {
+    // pcmanfm-qt saves the file it was given with the mode "none" once it
+    // has taken the call; the desktop started at the next login reads this
+    // file, so the mode and colour are written after that save.
+    const auto deadline = std::chrono::steady_clock::now() + settleTime_;
+    while (std::chrono::steady_clock::now() < deadline) {
+        QSettings saved(qtPath(settingsFiles.front()), QSettings::IniFormat);
+        if (saved.value(QStringLiteral("Desktop/Wallpaper")).toString() == qtPath(shown)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const auto& settingsFile : settingsFiles) {
         std::error_code ignored;
         std::filesystem::create_directories(settingsFile.parent_path(), ignored);
         QSettings settings(qtPath(settingsFile), QSettings::IniFormat);

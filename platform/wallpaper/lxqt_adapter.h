@@ -2,16 +2,22 @@
 // LXQt: the desktop of pcmanfm-qt, told through its --set-wallpaper option.
 //
 // pcmanfm-qt takes no colour, ignores a call whose file and mode equal what
-// it shows, does not save the mode it was given, and says nothing when no
-// desktop runs. So the picture is composed here for the screen (on the
-// colour, centred or tiled) and handed over under a new name each time, the
-// desktop's settings file gets the file, mode and colour, and a missing
-// desktop is an error.
+// it shows, keeps the mode it started with (and writes it back when it
+// quits) whatever mode it is given, and says nothing when no desktop runs.
+// So the picture is composed here for the screen (on the colour, centred or
+// tiled), handed over under a new name each time in a mode that shows it
+// unscaled, preferably the mode pcmanfm-qt keeps; the desktop's settings file
+// gets the file, mode and colour, and a missing desktop is an error.
+//
+// FIXME: when pcmanfm-qt started with "none", "color" or "tile" (LXQt's
+// default is "stretch"), it writes that mode back when it quits, and the
+// next login shows no picture; only its own preferences change that.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/command_runner.h"
 #include "platform/wallpaper/dbus_caller.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -19,9 +25,12 @@ namespace kestrelle::wallpaper {
 
 class LxqtAdapter : public Adapter {
 public:
-    // configFolder: the user's XDG_CONFIG_HOME, which holds pcmanfm-qt/<profile>/settings.conf.
+    // configFolder: the user's XDG_CONFIG_HOME, which holds
+    // pcmanfm-qt/<profile>/settings.conf; settleTime: how long to wait for
+    // pcmanfm-qt's own save of that file.
     LxqtAdapter(std::shared_ptr<CommandRunner> runner, std::shared_ptr<DBusCaller> bus, ScreenProbe screen,
-                std::filesystem::path configFolder);
+                std::filesystem::path configFolder,
+                std::chrono::milliseconds settleTime = std::chrono::milliseconds(2000));
     std::string name() const override { return "LXQt"; }
     Status apply(const WallpaperRequest& request) override;
 
@@ -30,6 +39,7 @@ private:
     std::shared_ptr<DBusCaller> bus_;
     ScreenProbe screen_;
     std::filesystem::path configFolder_;
+    std::chrono::milliseconds settleTime_;
 };
 
 // The settings files of the pcmanfm-qt profiles LXQt uses ("lxqt", then

@@ -1,6 +1,7 @@
 #include "platform/wallpaper/sway_adapter.h"
 
 #include "platform/common/atomic_file.h"
+#include "platform/wallpaper/screen_picture.h"
 #include "platform/wallpaper/text_forms.h"
 
 #include <QJsonArray>
@@ -52,32 +53,80 @@ std::filesystem::path swayIncludeFile(const std::filesystem::path& configFolder)
     return configFolder / "sway" / "config.d" / "kestrelle-wallpaper.conf";
 }
 
+std::vector<SwayOutput> swayOutputs(const std::string& reply) {
+    std::vector<SwayOutput> outputs;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(reply));
+    for (const auto& item : document.array()) {
+        const QJsonObject output = item.toObject();
+        if (!output.value("active").toBool(true)) continue;
+        const QJsonObject rect = output.value("rect").toObject();
+        const QSize size(rect.value("width").toInt(), rect.value("height").toInt());
+        const std::string name = output.value("name").toString().toStdString();
+        if (!name.empty() && !size.isEmpty()) outputs.push_back({name, size});
+    }
+    return outputs;
+}
+
 Status SwayAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
     if (!file) return file.error();
-    auto quoted = swayFileArgument(*file);
-    if (!quoted) return quoted.error();
-    const std::vector<std::string> arguments = {"output", "*", "bg", *quoted, request.tiled ? "tile" : "center",
-                                                hexColor(request.color)};
-    auto output = runner_->run("swaymsg", arguments);
-    if (!output) return output.error();
-    // swaymsg prints sway's verdict as JSON on standard output, also when it
-    // exits non-zero; its own failures (no socket) go to standard error.
-    const std::string refused = swayReplyError(output->standardOutput);
-    if (output->exitCode != 0 || !refused.empty()) {
-        return makeError(failureMessage("swaymsg", arguments, *output, refused.empty() ? ownMessage(*output) : refused));
+
+    // What each output shows: swaybg tiles from the corner as the classic
+    // desktop does, but centres on fractional pixels (a picture of odd size
+    // on an output of even size lands half a pixel off, blurred), so a
+    // centred picture is composed for each output's size and shown whole.
+    struct Shown {
+        std::string output;
+        std::filesystem::path file;
+        std::string mode;
+    };
+    std::vector<Shown> shown;
+    std::vector<std::filesystem::path> composed;
+    if (!request.tiled) {
+        auto listed = runner_->run("swaymsg", {"-t", "get_outputs", "-r"});
+        if (listed && listed->exitCode == 0) {
+            for (const auto& output : swayOutputs(listed->standardOutput)) {
+                const std::string key = std::to_string(output.size.width()) + "x" + std::to_string(output.size.height());
+                auto picture = writeScreenPicture(request, {output.size, {}, 1, {}}, key);
+                if (!picture) return picture.error();
+                composed.push_back(*picture);
+                shown.push_back({output.name, *picture, "center"});
+            }
+        }
     }
+    if (shown.empty()) shown.push_back({"*", *file, request.tiled ? "tile" : "center"});
+
+    std::vector<std::string> lines;
+    for (const auto& entry : shown) {
+        auto quoted = swayFileArgument(entry.file);
+        if (!quoted) return quoted.error();
+        auto name = swayFileArgument(entry.output);
+        if (!name) return name.error();
+        const std::vector<std::string> arguments = {"output", entry.output == "*" ? "*" : *name, "bg", *quoted,
+                                                    entry.mode, hexColor(request.color)};
+        auto output = runner_->run("swaymsg", arguments);
+        if (!output) return output.error();
+        // swaymsg prints sway's verdict as JSON on standard output, also when
+        // it exits non-zero; its own failures (no socket) go to standard error.
+        const std::string refused = swayReplyError(output->standardOutput);
+        if (output->exitCode != 0 || !refused.empty()) {
+            return makeError(
+                failureMessage("swaymsg", arguments, *output, refused.empty() ? ownMessage(*output) : refused));
+        }
+        std::string line;
+        for (const auto& argument : arguments) line += (line.empty() ? "" : " ") + argument;
+        lines.push_back(line);
+    }
+    for (const auto& picture : composed) removeOtherScreenPicture(picture);
 
     if (configFolder_.empty()) return Status::success();
-    // The same command for sway's configuration, so that the wallpaper
+    // The same commands for sway's configuration, so that the wallpaper
     // survives a restart of sway once the user includes the file.
-    std::string line = "output * bg";
-    for (std::size_t i = 3; i < arguments.size(); ++i) line += " " + arguments[i];
-    const std::string text =
+    std::string text =
         "# Written by Kestrelle each time it sets the wallpaper. sway forgets `output * bg`\n"
         "# when it restarts; to keep the wallpaper, add this line to ~/.config/sway/config:\n"
-        "#   include ~/.config/sway/config.d/*\n" +
-        line + "\n";
+        "#   include ~/.config/sway/config.d/*\n";
+    for (const auto& line : lines) text += line + "\n";
     const auto include = swayIncludeFile(configFolder_);
     std::error_code ignored;
     std::filesystem::create_directories(include.parent_path(), ignored);

@@ -1,14 +1,18 @@
 #pragma once
-// sway: `swaymsg output * bg FILE center|tile #RRGGBB` for every output,
-// sway's JSON reply checked, and the same command written to an include file
-// for the user's sway configuration: `output * bg` lasts only until sway
-// restarts.
+// sway: `swaymsg output * bg FILE tile #RRGGBB` for every output, or a
+// picture composed for each output's size with `output NAME bg FILE center
+// #RRGGBB`; sway's JSON reply checked, and the same commands written to an
+// include file for the user's sway configuration: `output bg` lasts only
+// until sway restarts.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/command_runner.h"
 
 #include <filesystem>
+#include <QSize>
+
 #include <memory>
+#include <vector>
 
 namespace kestrelle::wallpaper {
 
@@ -40,6 +44,13 @@ Result<std::string> swayFileArgument(const std::filesystem::path& file);
 // The reason in swaymsg's JSON reply ("[{"success": false, "parse_error":
 // true, "error": "..."}]"), or empty when every command succeeded.
 std::string swayReplyError(const std::string& reply);
+
+struct SwayOutput {
+    std::string name;
+    QSize size;  // in the output's logical pixels
+};
+// The active outputs of `swaymsg -t get_outputs -r`.
+std::vector<SwayOutput> swayOutputs(const std::string& reply);
 
 // The include file's path under the configuration folder.
 std::filesystem::path swayIncludeFile(const std::filesystem::path& configFolder);

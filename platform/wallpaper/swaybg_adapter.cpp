@@ -1,6 +1,7 @@
 #include "platform/wallpaper/swaybg_adapter.h"
 
 #include "platform/common/atomic_file.h"
+#include "platform/wallpaper/screen_picture.h"
 #include "platform/wallpaper/text_forms.h"
 
 #include <fstream>
@@ -30,14 +31,29 @@ std::vector<std::string> swaybgArguments(const std::filesystem::path& file, bool
 }
 
 SwaybgAdapter::SwaybgAdapter(std::string compositor, std::shared_ptr<CommandRunner> runner,
-                             std::filesystem::path runtimeFolder, std::chrono::milliseconds settle)
+                             std::filesystem::path runtimeFolder, ScreenProbe screen, std::chrono::milliseconds settle)
     : compositor_(std::move(compositor)), runner_(std::move(runner)), runtimeFolder_(std::move(runtimeFolder)),
-      settle_(settle) {}
+      screen_(std::move(screen)), settle_(settle) {}
 
 Status SwaybgAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
     if (!file) return file.error();
-    const auto arguments = swaybgArguments(*file, request.tiled, request.color);
+    std::filesystem::path shown = *file;
+    bool composed = false;
+    if (!request.tiled && screen_) {
+        if (auto layout = screen_(); layout) {
+            QSize size = layout->size;
+            if (!layout->monitors.empty()) {
+                size = {};
+                for (const auto& monitor : layout->monitors) size = size.expandedTo(monitor.rect.size());
+            }
+            auto picture = writeScreenPicture(request, {size, {}, 1, {}});
+            if (!picture) return picture.error();
+            shown = *picture;
+            composed = true;
+        }
+    }
+    const auto arguments = swaybgArguments(shown, request.tiled, request.color);
     const auto pidFile = runtimeFolder_.empty() ? std::filesystem::path() : runtimeFolder_ / "kestrelle-swaybg.pid";
     const auto errorLog = runtimeFolder_.empty() ? std::filesystem::path() : runtimeFolder_ / "kestrelle-swaybg.log";
 
@@ -46,7 +62,9 @@ Status SwaybgAdapter::apply(const WallpaperRequest& request) {
     if (!pidFile.empty()) {
         std::istringstream(readText(pidFile)) >> previous;
         const auto line = runner_->commandLine(previous);
-        if (!isSwaybg(line) || line.size() != arguments.size() + 1 || line[4] != file->string()) previous = 0;
+        // Ours: swaybg showing the bitmap or one of its screen pictures.
+        const std::string stem = file->parent_path().string() + "/" + file->stem().string();
+        if (!isSwaybg(line) || line.size() != arguments.size() + 1 || !line[4].starts_with(stem)) previous = 0;
     }
 
     auto started = runner_->startDetached("swaybg", arguments, errorLog);
@@ -61,6 +79,7 @@ Status SwaybgAdapter::apply(const WallpaperRequest& request) {
                          " It was run as: " + describeCommand("swaybg", arguments));
     }
     if (previous != 0 && previous != *started) runner_->terminate(previous);
+    if (composed) removeOtherScreenPicture(shown);
     if (!pidFile.empty()) {
         if (auto written = replaceFile(pidFile, std::to_string(*started) + "\n"); !written) {
             return makeError("swaybg shows the wallpaper, but " + pidFile.string() +

@@ -20,8 +20,11 @@ class SwaybgAdapter : public Adapter {
 public:
     // runtimeFolder: XDG_RUNTIME_DIR, where kestrelle-swaybg.pid is kept.
     // settle: how long the new swaybg must stay up to count as running.
+    // screen: the layout of the compositor's outputs (through Xwayland),
+    // for a centred picture composed at the monitor's size; swaybg centres
+    // on fractional pixels and blurs a picture it centres itself.
     SwaybgAdapter(std::string compositor, std::shared_ptr<CommandRunner> runner, std::filesystem::path runtimeFolder,
-                  std::chrono::milliseconds settle = std::chrono::milliseconds(300));
+                  ScreenProbe screen = {}, std::chrono::milliseconds settle = std::chrono::milliseconds(300));
     std::string name() const override { return compositor_; }
     Status apply(const WallpaperRequest& request) override;
 
@@ -29,6 +32,7 @@ private:
     std::string compositor_;
     std::shared_ptr<CommandRunner> runner_;
     std::filesystem::path runtimeFolder_;
+    ScreenProbe screen_;
     std::chrono::milliseconds settle_;
 };
 

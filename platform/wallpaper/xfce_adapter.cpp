@@ -37,6 +37,8 @@ QVariant arrayOf(const std::vector<double>& values) {
 // The channel's properties under /backdrop, name to value.
 Result<QVariantMap> backdropProperties(DBusCaller& bus) {
     auto reply = bus.call(xfconfCall("GetAllProperties", {QString::fromStdString(kChannel), QString("/backdrop")}));
+    // A fresh channel has no /backdrop yet: nothing is set.
+    if (!reply && reply.error().message.ends_with("(org.xfce.Xfconf.Error.PropertyNotFound)")) return QVariantMap();
     if (!reply) return makeError("XFCE's settings (xfconf) could not be read: " + reply.error().message);
     if (reply->isEmpty()) return QVariantMap();
     const QVariant& first = reply->front();

@@ -171,7 +171,7 @@ struct Lxqt {
 
     Lxqt() {
         bus->answer = [this](const DBusCall& call) -> Result<QVariantList> {
-            if (call.method == "NameHasOwner" && call.arguments.value(0).toString() == "org.pcmanfm.PcmanfmQt") {
+            if (call.method == "NameHasOwner" && call.arguments.value(0).toString() == "org.pcmanfm.PCManFM") {
                 return QVariantList{running};
             }
             return makeError("unexpected call " + call.method);
@@ -179,7 +179,7 @@ struct Lxqt {
     }
     LxqtAdapter adapter() {
         return LxqtAdapter(runner, bus, [this] { return Result<ScreenLayout>(layout); },
-                           config.path().toStdString());
+                           config.path().toStdString(), std::chrono::milliseconds(0));
     }
     QSettings settings(const char* profile) {
         return QSettings(config.filePath(QString("pcmanfm-qt/%1/settings.conf").arg(profile)), QSettings::IniFormat);
@@ -201,7 +201,8 @@ TEST(LxqtAdapter, HandsOverAComposedPictureUnderANewNameAndSavesTheSettings) {
         EXPECT_EQ(call.program, "pcmanfm-qt");
         EXPECT_EQ(call.arguments[0], "--set-wallpaper");
         EXPECT_EQ(call.arguments[2], "--wallpaper-mode");
-        EXPECT_EQ(call.arguments[3], "center");
+        // LXQt's own default mode; it shows the screen-sized picture as it is.
+        EXPECT_EQ(call.arguments[3], "stretch");
         shown.push_back(call.arguments[1]);
 
         // The picture is the screen: the colour with the 3 × 2 picture
@@ -215,7 +216,7 @@ TEST(LxqtAdapter, HandsOverAComposedPictureUnderANewNameAndSavesTheSettings) {
         auto settings = lxqt.settings("lxqt");
         settings.beginGroup("Desktop");
         EXPECT_EQ(settings.value("Wallpaper").toString().toStdString(), call.arguments[1]);
-        EXPECT_EQ(settings.value("WallpaperMode").toString(), "center");
+        EXPECT_EQ(settings.value("WallpaperMode").toString(), "stretch");
         EXPECT_EQ(settings.value("BgColor").toString(), "#12abef");
     }
     // Each installation names a file the desktop did not show last, and the
@@ -236,45 +237,78 @@ TEST(LxqtAdapter, NoRunningDesktopIsAFailureAndAnExistingProfileIsKept) {
     EXPECT_TRUE(lxqt.runner->calls.empty());
 
     // A "default" profile of pcmanfm-qt gets the settings; its other
-    // entries stay.
+    // entries stay, and the mode it keeps is used when it shows the picture
+    // unscaled.
     lxqt.running = true;
     {
         auto settings = lxqt.settings("default");
         settings.setValue("Desktop/ShowHidden", true);
+        settings.setValue("Desktop/WallpaperMode", "zoom");
         settings.setValue("System/IconTheme", "oxygen");
     }
     status = lxqt.adapter().apply({lxqt.file.path, true, kColor});
     ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(lxqt.runner->calls.back().arguments[3], "zoom");
     auto settings = lxqt.settings("default");
-    EXPECT_EQ(settings.value("Desktop/WallpaperMode").toString(), "center");
+    EXPECT_EQ(settings.value("Desktop/WallpaperMode").toString(), "zoom");
     EXPECT_EQ(settings.value("Desktop/ShowHidden").toBool(), true);
     EXPECT_EQ(settings.value("System/IconTheme").toString(), "oxygen");
     EXPECT_FALSE(std::filesystem::exists(lxqt.config.filePath("pcmanfm-qt/lxqt/settings.conf").toStdString()));
 }
 
-TEST(SwayAdapter, SetsEveryOutputAndWritesTheLineForSwaysConfiguration) {
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(SwayAdapter, TilesEveryOutputAndCentresAPictureComposedForEachOutput) {
     AwkwardFile file;
     QTemporaryDir config;
     const std::string swayFile =
         "\"" + file.folder + "/my\\ pictures/R\u00e9\\ \\\"sun\\\"\\ it\\'s\\ 100\\%\\ \\$x\\ \\\\\\ \u00e4.bmp\"";
-    for (bool tiled : {false, true}) {
-        SCOPED_TRACE(tiled ? "tiled" : "centred");
-        auto runner = std::make_shared<RecordingRunner>();
-        runner->answer = [](const RecordingRunner::Call&) -> Result<CommandOutput> {
-            return CommandOutput{0, "[ { \"success\": true } ]\n", ""};
-        };
-        SwayAdapter adapter(runner, config.path().toStdString());
-        auto status = adapter.apply({file.path, tiled, kColor});
-        ASSERT_TRUE(status.ok()) << status.error().message;
-        const std::string mode = tiled ? "tile" : "center";
-        EXPECT_EQ(runner->commandLines(), (Lines{{"swaymsg", "output", "*", "bg", swayFile, mode, "#12ABEF"}}));
+    const std::string outputs = R"([{"name": "eDP-1", "active": true, "rect": {"x": 0, "y": 0, "width": 8, "height": 6}},
+                                     {"name": "HDMI-A-1", "active": false, "rect": {"width": 0, "height": 0}},
+                                     {"name": "DP-2", "active": true, "rect": {"x": 8, "y": 0, "width": 5, "height": 4}}])";
+    auto runner = std::make_shared<RecordingRunner>();
+    runner->answer = [&](const RecordingRunner::Call& call) -> Result<CommandOutput> {
+        if (call.arguments.at(0) == "-t") return CommandOutput{0, outputs, ""};
+        return CommandOutput{0, "[ { \"success\": true } ]\n", ""};
+    };
+    SwayAdapter adapter(runner, config.path().toStdString());
+    const auto include = swayIncludeFile(config.path().toStdString());
 
-        std::ifstream in(swayIncludeFile(config.path().toStdString()));
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_NE(text.str().find("\noutput * bg " + swayFile + " " + mode + " #12ABEF\n"), std::string::npos)
-            << text.str();
-        EXPECT_NE(text.str().find("include ~/.config/sway/config.d/*"), std::string::npos);
+    auto status = adapter.apply({file.path, true, kColor});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    EXPECT_EQ(runner->commandLines(), (Lines{{"swaymsg", "output", "*", "bg", swayFile, "tile", "#12ABEF"}}));
+    EXPECT_NE(readFile(include).find("\noutput * bg " + swayFile + " tile #12ABEF\n"), std::string::npos)
+        << readFile(include);
+    EXPECT_NE(readFile(include).find("include ~/.config/sway/config.d/*"), std::string::npos);
+
+    runner->calls.clear();
+    status = adapter.apply({file.path, false, kColor});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    ASSERT_EQ(runner->calls.size(), 3u);
+    EXPECT_EQ(runner->calls[0].arguments, (std::vector<std::string>{"-t", "get_outputs", "-r"}));
+    const std::vector<std::pair<std::string, QSize>> expected = {{"eDP-1", {8, 6}}, {"DP-2", {5, 4}}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        const auto& arguments = runner->calls[i + 1].arguments;
+        ASSERT_EQ(arguments.size(), 6u);
+        EXPECT_EQ(arguments[1], "\"" + expected[i].first + "\"");
+        EXPECT_EQ(arguments[4], "center");
+        // The argument is the composed picture's path, escaped for sway.
+        std::string path = arguments[3].substr(1, arguments[3].size() - 2);
+        for (auto at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1)) path.erase(at, 1);
+        QImage picture(QString::fromStdString(path));
+        ASSERT_EQ(picture.size(), expected[i].second) << path;
+        EXPECT_EQ(picture.pixel(0, 0), kColor);
+        EXPECT_EQ(picture.pixel((expected[i].second.width() - 3) / 2, (expected[i].second.height() - 2) / 2),
+                  qRgb(200, 10, 10));
+        EXPECT_NE(readFile(include).find("\noutput " + arguments[1] + " bg " + arguments[3] + " center #12ABEF\n"),
+                  std::string::npos)
+            << readFile(include);
     }
 }
 
@@ -332,7 +366,9 @@ std::vector<AdapterKind> allCommandAdapters() {
         {"MATE", "gsettings",
          [](auto r) { return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Mate, r); }},
         {"LXQt", "pcmanfm-qt",
-         [=](auto r) { return std::make_unique<LxqtAdapter>(r, runningBus(), ScreenProbe{}, "/nonexistent"); }},
+         [=](auto r) { return std::make_unique<LxqtAdapter>(r, runningBus(), ScreenProbe{}, "/nonexistent",
+                                                              std::chrono::milliseconds(0));
+         }},
         {"sway", "swaymsg", [](auto r) { return std::make_unique<SwayAdapter>(r, ""); }},
     };
 }
@@ -345,7 +381,7 @@ TEST(CommandAdapters, AFailingCommandIsAnErrorThatNamesItAndSaysWhy) {
         runner->answer = [](const RecordingRunner::Call&) -> Result<CommandOutput> {
             return CommandOutput{1, "", "the desktop said no\n"};
         };
-        auto status = kind.make(runner)->apply({file.path, false, kColor});
+        auto status = kind.make(runner)->apply({file.path, true, kColor});
         ASSERT_FALSE(status.ok());
         const std::string& message = status.error().message;
         EXPECT_EQ(message.rfind(std::string(kind.program) + " failed (exit status 1): the desktop said no.", 0), 0u)

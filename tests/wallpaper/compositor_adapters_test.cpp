@@ -40,7 +40,7 @@ TEST(SwaybgAdapter, StartsSwaybgAndReplacesOnlyTheOneItStartedBefore) {
     auto runner = std::make_shared<RecordingRunner>();
     // The user's own swaybg, from the compositor's configuration.
     runner->running[42] = {"swaybg", "-i", "/home/u/own.png"};
-    SwaybgAdapter adapter("labwc", runner, folder.runtime, 0ms);
+    SwaybgAdapter adapter("labwc", runner, folder.runtime, {}, 0ms);
 
     ASSERT_TRUE(adapter.apply({folder.bitmap, false, qRgb(1, 2, 3)}).ok());
     ASSERT_EQ(runner->started.size(), 1u);
@@ -65,19 +65,36 @@ TEST(SwaybgAdapter, StartsSwaybgAndReplacesOnlyTheOneItStartedBefore) {
     EXPECT_TRUE(runner->terminated.empty());
 }
 
+TEST(SwaybgAdapter, ACentredPictureIsComposedForTheMonitorAndStillReplacesOurOwn) {
+    Folder folder;
+    auto runner = std::make_shared<RecordingRunner>();
+    const ScreenLayout layout{{8, 6}, {{QRect(0, 0, 8, 6), "DP-1"}}, 1, {}};
+    SwaybgAdapter adapter("wayfire", runner, folder.runtime, [&] { return Result<ScreenLayout>(layout); }, 0ms);
+    ASSERT_TRUE(adapter.apply({folder.bitmap, false, qRgb(1, 2, 3)}).ok());
+    ASSERT_TRUE(adapter.apply({folder.bitmap, false, qRgb(1, 2, 3)}).ok());
+    ASSERT_EQ(runner->started.size(), 2u);
+    const std::string shown = runner->started[1].arguments[3];
+    EXPECT_NE(shown, runner->started[0].arguments[3]);
+    QImage picture(QString::fromStdString(shown));
+    ASSERT_EQ(picture.size(), QSize(8, 6)) << shown;
+    EXPECT_EQ(picture.pixel(0, 0), qRgb(1, 2, 3));
+    EXPECT_EQ(picture.pixel(2, 2), qRgb(9, 9, 9));
+    EXPECT_EQ(runner->terminated.size(), 1u);
+}
+
 TEST(SwaybgAdapter, ASwaybgThatEndsAtOnceOrCannotStartIsAFailure) {
     Folder folder;
     auto runner = std::make_shared<RecordingRunner>();
     runner->startsDead = true;
     std::ofstream(folder.runtime + "/kestrelle-swaybg.log") << "Compositor does not support zwlr_layer_shell_v1\n";
-    auto status = SwaybgAdapter("river", runner, folder.runtime, 0ms).apply({folder.bitmap, false, 0});
+    auto status = SwaybgAdapter("river", runner, folder.runtime, {}, 0ms).apply({folder.bitmap, false, 0});
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().message.find("swaybg ended at once, so river does not show the wallpaper"),
               std::string::npos)
         << status.error().message;
 
     runner->startResult = makeError("swaybg could not be started (execvp: No such file or directory)");
-    status = SwaybgAdapter("river", runner, folder.runtime, 0ms).apply({folder.bitmap, false, 0});
+    status = SwaybgAdapter("river", runner, folder.runtime, {}, 0ms).apply({folder.bitmap, false, 0});
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().message.find("No such file or directory"), std::string::npos) << status.error().message;
 }
@@ -98,7 +115,7 @@ TEST(HyprlandAdapter, UsesHyprpaperWithTheComposedPictureOrElseSwaybg) {
             return CommandOutput{0, "ok\n", ""};
         };
         HyprlandAdapter adapter(runner, [&] { return Result<ScreenLayout>(layout); },
-                                std::make_unique<SwaybgAdapter>("Hyprland", runner, folder.runtime, 0ms));
+                                std::make_unique<SwaybgAdapter>("Hyprland", runner, folder.runtime, ScreenProbe{}, 0ms));
         auto status = adapter.apply({folder.bitmap, false, qRgb(7, 7, 7)});
         ASSERT_TRUE(status.ok()) << status.error().message;
         if (!hyprpaper) {

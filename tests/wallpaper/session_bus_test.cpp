@@ -172,7 +172,7 @@ TEST_F(PrivateSessionBus, CallsSentTogetherAnswerInOrderAndNamesAreLookedUp) {
     auto there = caller.nameHasOwner("org.kde.plasmashell");
     ASSERT_TRUE(there.ok()) << there.error().message;
     EXPECT_TRUE(*there);
-    auto absent = caller.nameHasOwner("org.pcmanfm.PcmanfmQt");
+    auto absent = caller.nameHasOwner("org.pcmanfm.PCManFM");
     ASSERT_TRUE(absent.ok()) << absent.error().message;
     EXPECT_FALSE(*absent);
 }
