@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Conformance of the wallpaper on one real desktop, headless:
+#
+#   run.sh DESKTOP TOOL SHOTS [PROGRAM]
+#
+# DESKTOP is plainx11, xfce, mate, gnome, lxqt, sway or plasma; TOOL the
+# conformance tool (install and check); SHOTS the folder for the
+# screenshots; PROGRAM the kestrelle executable (plainx11 only). The
+# desktop's own component runs on a private Xvfb (or headless, for sway)
+# with a private session bus; the wallpaper is installed through the
+# program's own SystemParametersInfo; then the desktop's settings are read
+# back and a screenshot of what it drew is compared pixel by pixel: tiled
+# from the top left, centred on the WIN.INI colour, a second picture after a
+# first. Exit 77 when the desktop is not installed.
+set -uo pipefail
+
+desktop=$1
+tool=$2
+shots=$3
+program=${4:-}
+mkdir -p "$shots"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+
+require_tools Xvfb xwininfo import convert dbus-daemon
+
+plainx11() {
+    require_tools openbox xdotool
+    start_xvfb
+    start_openbox
+    make_pictures
+    # No session bus at all, as on a bare window manager.
+    standard_cases
+
+    # The program itself, started with no session bus: libdbus must not
+    # leave a bus of its own behind (dbus-launch --autolaunch).
+    if [[ -n $program ]]; then
+        (cd "$work" && exec env QT_QPA_PLATFORM= ${MUTANT_BUS:+DBUS_SESSION_BUS_ADDRESS=$MUTANT_BUS} "$program") >"$work/kestrelle.log" 2>&1 &
+        local pid=$!
+        track $pid
+        wait_for 100 xdotool search --name "Kestrelle" || fail "the program's window did not appear"
+        sleep 1
+        kill "$pid"
+        wait "$pid" 2>/dev/null
+        local left=
+        for p in $(pgrep -x dbus-launch) $(pgrep -x dbus-daemon); do
+            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && left+="$p "
+        done
+        [[ -z $left ]] || fail "the program left a session bus running: $(ps -o pid=,args= -p "${left% }" | tr "\n" ";")"
+        echo "ok: $desktop no bus left behind"
+    fi
+}
+
+xfce() {
+    require_tools xfdesktop xfconf-query
+    start_xvfb
+    start_openbox
+    start_session_bus
+    export XDG_CURRENT_DESKTOP=XFCE
+    make_pictures
+    # No desktop icons over the backdrop.
+    xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s 0 || fail "xfconfd cannot be reached"
+    xfdesktop >"$work/xfdesktop.log" 2>&1 &
+    track $!
+    wait_for 100 xdotool search --class xfdesktop || fail "xfdesktop did not start"
+    standard_cases
+    # The backdrop sits under the output's own name.
+    local last
+    last=$(xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorscreen/workspace0/last-image) ||
+        fail "no backdrop for monitorscreen"
+    [[ $last == "$KESTRELLE_WINDIR/RIZOZIRE.BMP" ]] || fail "monitorscreen shows $last"
+    local rgba
+    rgba=$(xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorscreen/workspace0/rgba1 | tail -n 4 | tr '\n' ' ')
+    echo "ok: xfce rgba1 = $rgba"
+}
+
+# gsettings of the desktop's background schema, as gsettings prints it.
+setting() { gsettings get "$@" 2>/dev/null; }
+
+mate() {
+    require_tools caja gsettings
+    start_xvfb
+    start_openbox
+    start_session_bus
+    export XDG_CURRENT_DESKTOP=MATE
+    make_pictures
+    local key
+    for key in computer-icon-visible home-icon-visible trash-icon-visible volumes-visible network-icon-visible; do
+        gsettings set org.mate.caja.desktop "$key" false || fail "dconf cannot be reached"
+    done
+    caja -n --force-desktop >"$work/caja.log" 2>&1 &
+    track $!
+    wait_for 100 xdotool search --class caja || fail "caja did not start"
+    standard_cases
+    [[ $(setting org.mate.background picture-filename) == "'$KESTRELLE_WINDIR/RIZOZIRE.BMP'" ]] ||
+        fail "picture-filename is $(setting org.mate.background picture-filename)"
+    [[ $(setting org.mate.background primary-color) == "'#C86432'" ]] ||
+        fail "primary-color is $(setting org.mate.background primary-color)"
+    unreachable_dconf
+}
+
+# gsettings exits 0 when dconf cannot be reached; the install must fail.
+unreachable_dconf() {
+    local saved=$DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$tool" install "$work/first.bmp" 1 "1 2 3" >"$work/nobus.log" 2>&1 &&
+        fail "an install without dconf was reported as a success"
+    grep -q "did not keep the wallpaper setting" "$work/nobus.log" || fail "without dconf: $(cat "$work/nobus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$saved
+    echo "ok: $desktop without dconf: $(head -n 1 "$work/nobus.log")"
+}
+
+gnome() {
+    require_tools gsettings
+    gsettings list-keys org.gnome.desktop.background >/dev/null 2>&1 || skip "GNOME's settings schemas are not installed"
+    start_xvfb
+    start_session_bus
+    export XDG_CURRENT_DESKTOP=GNOME
+    make_pictures
+    install_wallpaper "$work/first.bmp" 1 "10 20 30"
+    local uri="'file://$KESTRELLE_WINDIR/RIZOZIRE.BMP'"
+    [[ $(setting org.gnome.desktop.background picture-uri) == "$uri" ]] ||
+        fail "picture-uri is $(setting org.gnome.desktop.background picture-uri)"
+    [[ $(setting org.gnome.desktop.background picture-uri-dark) == "$uri" ]] || fail "picture-uri-dark differs"
+    [[ $(setting org.gnome.desktop.background picture-options) == "'wallpaper'" ]] || fail "not tiled"
+    install_wallpaper "$work/second.bmp" 0 "200 100 50"
+    [[ $(setting org.gnome.desktop.background picture-options) == "'centered'" ]] || fail "not centred"
+    [[ $(setting org.gnome.desktop.background primary-color) == "'#C86432'" ]] || fail "colour not set"
+    echo "ok: gnome settings read back"
+    unreachable_dconf
+}
+
+lxqt() {
+    require_tools pcmanfm-qt
+    start_xvfb
+    start_openbox
+    start_session_bus
+    export XDG_CURRENT_DESKTOP=LXQt
+    # As startlxqt sets it: LXQt's default settings live under /usr/share.
+    export XDG_CONFIG_DIRS=/etc/xdg:/usr/share
+    make_pictures
+    # No desktop running yet: a failure, not a silent success.
+    "$tool" install "$work/first.bmp" 1 "1 2 3" >"$work/nodesktop.log" 2>&1 &&
+        fail "an install with no LXQt desktop was reported as a success"
+    grep -q "is not running" "$work/nodesktop.log" || fail "without a desktop: $(cat "$work/nodesktop.log")"
+    echo "ok: lxqt with no desktop: $(head -n 1 "$work/nodesktop.log")"
+
+    pcmanfm-qt --desktop --profile=lxqt >"$work/pcmanfm-qt.log" 2>&1 &
+    track $!
+    wait_for 100 bus_name_owned org.pcmanfm.PCManFM || fail "pcmanfm-qt did not start"
+    # LXQt's default desktop holds four icons down the left side.
+    local beside_icons=(150 0 874 768)
+    standard_cases "${beside_icons[@]}"
+    # The desktop started again reads what was saved.
+    kill "${pids[-1]}"
+    wait "${pids[-1]}" 2>/dev/null
+    unset 'pids[-1]'
+    pcmanfm-qt --desktop --profile=lxqt >"$work/pcmanfm-qt.log" 2>&1 &
+    track $!
+    grep -E "^(Wallpaper|WallpaperMode|BgColor)=" "$XDG_CONFIG_HOME/pcmanfm-qt/lxqt/settings.conf" >"$work/saved.log"
+    expect_screen restarted "$work/second.bmp" 0 "200 100 50" "${beside_icons[@]}"
+}
+
+sway() {
+    require_tools sway swaymsg swaybg grim
+    # sway refuses to run as root: as root, it runs as nobody, with a
+    # runtime folder of that user's own.
+    local as=()
+    local runtime=$work/sway-runtime
+    mkdir -p "$runtime" "$work/sway-home"
+    if ((EUID == 0)); then
+        as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        chown nobody "$runtime" "$work/sway-home"
+    fi
+    chmod 700 "$runtime"
+    : >"$work/sway.conf"
+    chmod 644 "$work/sway.conf"
+    "${as[@]}" env -i PATH="$PATH" HOME="$work/sway-home" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
+        WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
+    track $!
+    wait_for 100 compgen -G "$runtime/sway-ipc.*.sock" || fail "sway did not start"
+    export SWAYSOCK=$(compgen -G "$runtime/sway-ipc.*.sock")
+    export WAYLAND_DISPLAY=$(cd "$runtime" && compgen -G "wayland-*" | grep -v lock | head -n 1)
+    export XDG_CURRENT_DESKTOP=sway
+    # A Windows directory whose path holds an apostrophe, blanks and a dollar sign.
+    export KESTRELLE_WINDIR="$work/it's \"my\" \$windows"
+    mkdir -p "$KESTRELLE_WINDIR"
+    chmod 755 "$KESTRELLE_WINDIR"
+    make_pictures
+    standard_cases
+    local include=$XDG_CONFIG_HOME/sway/config.d/kestrelle-wallpaper.conf
+    grep -q '^output "HEADLESS-1" bg ".*RIZOZIRE-screen-1280x720-[ab].png" center #C86432$' "$include" ||
+        fail "the include file holds: $(cat "$include")"
+    echo "ok: sway include file: $(tail -n 1 "$include")"
+}
+
+# A screenshot of the first output (sway has no X screen).
+if [[ $desktop == sway ]]; then
+    screenshot() {
+        XDG_RUNTIME_DIR=$work/sway-runtime grim "$shots/$desktop-$1.png" 2>"$work/grim.log"
+    }
+fi
+
+"$desktop"
+echo "PASS: $desktop"
