@@ -14,6 +14,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 "$root/scripts/install-deps.sh" || exit 1
+# The real desktops of tests/desktops/ (about a minute; skipped tests say why
+# when they cannot be had).
+"$root/scripts/install-desktops.sh"
 
 cores=$(nproc)
 # A Qt translation unit takes up to about 1 GB with the sanitizers on; keep

@@ -55,6 +55,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The test command runs Qt programs offscreen; the desktops' own Qt
+# programs must draw on the private X server.
+unset QT_QPA_PLATFORM
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP \
     DESKTOP_SESSION HYPRLAND_INSTANCE_SIGNATURE XDG_SESSION_TYPE KESTRELLE_DRIVES
 export HOME=$work/home

@@ -161,7 +161,7 @@ lxqt() {
 }
 
 sway() {
-    require_tools sway swaymsg swaybg grim
+    require_tools sway swaymsg swaybg grim xhost
     # sway refuses to run as root: as root, it runs as nobody, with a
     # runtime folder of that user's own.
     local as=()
@@ -172,25 +172,94 @@ sway() {
         chown nobody "$runtime" "$work/sway-home"
     fi
     chmod 700 "$runtime"
-    : >"$work/sway.conf"
+    # Xwayland from the start, as a user's session has it.
+    echo "xwayland force" >"$work/sway.conf"
     chmod 644 "$work/sway.conf"
     "${as[@]}" env -i PATH="$PATH" HOME="$work/sway-home" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
         WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-    track $!
+    local sway_pid=$!
+    track $sway_pid
     wait_for 100 compgen -G "$runtime/sway-ipc.*.sock" || fail "sway did not start"
+    # sway's Xwayland: the one that runs in this runtime folder.
+    xwayland_display() {
+        local p
+        for p in $(pgrep -x Xwayland); do
+            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$runtime" || continue
+            ps -o args= -p "$p" | grep -o ' :[0-9]*' | head -n 1 | tr -d ' '
+            return 0
+        done
+        return 1
+    }
+    local xwayland=
+    wait_for 100 xwayland_display && xwayland=$(xwayland_display)
+    # The programs here may run as another user than sway's.
+    [[ -n $xwayland ]] && "${as[@]}" env XDG_RUNTIME_DIR="$runtime" DISPLAY="$xwayland" xhost "+si:localuser:$(id -un)" \
+        >"$work/xhost.log" 2>&1 || cat "$work/xhost.log"
     export SWAYSOCK=$(compgen -G "$runtime/sway-ipc.*.sock")
-    export WAYLAND_DISPLAY=$(cd "$runtime" && compgen -G "wayland-*" | grep -v lock | head -n 1)
+    # An absolute path: the clients keep the runtime folder of this test.
+    export WAYLAND_DISPLAY=$runtime/$(cd "$runtime" && compgen -G "wayland-*" | grep -v lock | head -n 1)
     export XDG_CURRENT_DESKTOP=sway
     # A Windows directory whose path holds an apostrophe, blanks and a dollar sign.
     export KESTRELLE_WINDIR="$work/it's \"my\" \$windows"
     mkdir -p "$KESTRELLE_WINDIR"
     chmod 755 "$KESTRELLE_WINDIR"
     make_pictures
+
+    # A compositor without a wallpaper setting of its own (labwc, wayfire,
+    # river, niri) gets a swaybg of the program's own, detached; sway stands
+    # in for it here (no SWAYSOCK), as it takes layer-shell clients too.
+    (
+        unset SWAYSOCK
+        export XDG_CURRENT_DESKTOP=labwc
+        [[ -n $xwayland ]] && export DISPLAY=$xwayland
+        install_wallpaper "$work/first.bmp" 1 "10 20 30"
+        local first
+        first=$(cat "$XDG_RUNTIME_DIR/kestrelle-swaybg.pid")
+        expect_screen layer-shell-tiled "$work/first.bmp" 1 "10 20 30"
+        install_wallpaper "$work/second.bmp" 0 "200 100 50"
+        local second
+        second=$(cat "$XDG_RUNTIME_DIR/kestrelle-swaybg.pid")
+        expect_screen layer-shell-centred "$work/second.bmp" 0 "200 100 50"
+        # Ended (a zombie, when nobody reaps detached processes here, has
+        # no command line).
+        [[ $first != "$second" && -z $(tr -d '\0' <"/proc/$first/cmdline" 2>/dev/null) ]] ||
+            fail "the first swaybg ($first) still runs"
+        kill "$second"
+        echo "ok: sway as a layer-shell compositor: swaybg $first replaced by $second"
+    ) || exit 1
+
+    # A compositor nobody knows, with Xwayland's DISPLAY: not supported,
+    # not taken for X11.
+    XDG_CURRENT_DESKTOP=Weston SWAYSOCK= DISPLAY=:0 "$tool" install "$work/first.bmp" 1 "1 2 3" \
+        >"$work/unknown.log" 2>&1 && fail "an unknown compositor was reported as a success"
+    grep -q "cannot set the wallpaper on Weston: this desktop is not supported" "$work/unknown.log" ||
+        fail "on an unknown compositor: $(cat "$work/unknown.log")"
+    echo "ok: unknown compositor: $(head -n 1 "$work/unknown.log")"
+
     standard_cases
     local include=$XDG_CONFIG_HOME/sway/config.d/kestrelle-wallpaper.conf
     grep -q '^output "HEADLESS-1" bg ".*RIZOZIRE-screen-1280x720-[ab].png" center #C86432$' "$include" ||
         fail "the include file holds: $(cat "$include")"
     echo "ok: sway include file: $(tail -n 1 "$include")"
+}
+
+plasma() {
+    require_tools plasmashell
+    start_xvfb
+    start_openbox
+    start_session_bus
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    make_pictures
+    plasmashell >"$work/plasmashell.log" 2>&1 &
+    track $!
+    wait_for 300 bus_name_owned org.kde.plasmashell || fail "plasmashell did not start"
+    # The desktop's wallpaper plugin loads a moment after the shell answers.
+    sleep 2
+    # Plasma's default panel runs along the bottom edge.
+    standard_cases 0 0 1024 700
+    # What Plasma saved for the next login.
+    grep -q "^FillMode=6$" "$XDG_CONFIG_HOME/plasma-org.kde.plasma.desktop-appletsrc" ||
+        fail "plasmashell did not save the fill mode"
 }
 
 # A screenshot of the first output (sway has no X screen).
