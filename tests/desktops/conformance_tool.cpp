@@ -35,10 +35,10 @@ namespace {
 // of waiting for a click.
 class ToolHost : public kestrelle::RealHost {
 public:
-    int messageBox(const std::string& text, const std::string& caption, int) override {
-        std::cerr << caption << ": " << text << "\n";
+    kestrelle::MessageAnswer messageBox(const kestrelle::MessageBoxRequest& request) override {
+        std::cerr << request.caption << ": " << request.text << "\n";
         shown = true;
-        return 1;
+        return kestrelle::MessageAnswer::Ok;
     }
     bool shown = false;
 };
