@@ -17,6 +17,8 @@ public:
     HyprlandAdapter(std::shared_ptr<CommandRunner> runner, ScreenProbe screen, std::unique_ptr<Adapter> withoutHyprpaper);
     std::string name() const override { return "Hyprland"; }
     Status apply(const WallpaperRequest& request) override;
+    // The background client lasts as long as the compositor runs.
+    bool remembersWallpaper() const override { return false; }
 
 private:
     std::shared_ptr<CommandRunner> runner_;

@@ -27,6 +27,8 @@ public:
                   ScreenProbe screen = {}, std::chrono::milliseconds settle = std::chrono::milliseconds(300));
     std::string name() const override { return compositor_; }
     Status apply(const WallpaperRequest& request) override;
+    // The background client lasts as long as the compositor runs.
+    bool remembersWallpaper() const override { return false; }
 
 private:
     std::string compositor_;
