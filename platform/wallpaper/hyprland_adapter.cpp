@@ -21,12 +21,7 @@ Status HyprlandAdapter::apply(const WallpaperRequest& request) {
     auto layout = screen_();
     if (!layout) return withoutHyprpaper_->apply(request);
 
-    QSize size = layout->size;
-    if (!layout->monitors.empty()) {
-        size = {};
-        for (const auto& monitor : layout->monitors) size = size.expandedTo(monitor.rect.size());
-    }
-    auto picture = writeScreenPicture(request, {size, {}, 1, {}});
+    auto picture = writeScreenPicture(request, {largestMonitor(*layout), {}, 1, {}});
     if (!picture) return picture.error();
     const std::string path = picture->string();
     // hyprctl prints "ok" on success and its reason otherwise, with exit 0

@@ -61,12 +61,7 @@ Status LxqtAdapter::apply(const WallpaperRequest& request) {
     const auto settingsFiles = pcmanfmSettingsFiles(configFolder_);
     if (screen_) {
         if (auto layout = screen_(); layout) {
-            QSize size = layout->size;
-            if (!layout->monitors.empty()) {
-                size = {};
-                for (const auto& monitor : layout->monitors) size = size.expandedTo(monitor.rect.size());
-            }
-            auto picture = writeScreenPicture(request, {size, {}, 1, {}});
+            auto picture = writeScreenPicture(request, {largestMonitor(*layout), {}, 1, {}});
             if (!picture) return picture.error();
             shown = *picture;
             composed = true;

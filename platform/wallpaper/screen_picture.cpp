@@ -56,6 +56,13 @@ Result<std::filesystem::path> writeScreenPicture(const WallpaperRequest& request
     return target;
 }
 
+QSize largestMonitor(const ScreenLayout& layout) {
+    if (layout.monitors.empty()) return layout.size;
+    QSize size;
+    for (const auto& monitor : layout.monitors) size = size.expandedTo(monitor.rect.size());
+    return size;
+}
+
 void removeOtherScreenPicture(const std::filesystem::path& kept) {
     std::string name = kept.filename().string();
     if (name.size() < 5) return;

@@ -21,6 +21,10 @@ namespace kestrelle::wallpaper {
 Result<std::filesystem::path> writeScreenPicture(const WallpaperRequest& request, const ScreenLayout& layout,
                                                  const std::string& tag = {});
 
+// The size of the largest monitor (the screen's when RandR names none):
+// desktops that show one picture on every monitor get it at this size.
+QSize largestMonitor(const ScreenLayout& layout);
+
 // Removes the other screen picture of the pair once the desktop shows `kept`.
 void removeOtherScreenPicture(const std::filesystem::path& kept);
 

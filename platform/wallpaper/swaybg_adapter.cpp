@@ -42,12 +42,7 @@ Status SwaybgAdapter::apply(const WallpaperRequest& request) {
     bool composed = false;
     if (!request.tiled && screen_) {
         if (auto layout = screen_(); layout) {
-            QSize size = layout->size;
-            if (!layout->monitors.empty()) {
-                size = {};
-                for (const auto& monitor : layout->monitors) size = size.expandedTo(monitor.rect.size());
-            }
-            auto picture = writeScreenPicture(request, {size, {}, 1, {}});
+            auto picture = writeScreenPicture(request, {largestMonitor(*layout), {}, 1, {}});
             if (!picture) return picture.error();
             shown = *picture;
             composed = true;

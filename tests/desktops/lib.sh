@@ -1,25 +1,16 @@
 # Sourced by run.sh: a private session for one desktop, and the checks.
 #
-# Everything lives in a scratch folder: HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
-# XDG_CACHE_HOME, XDG_RUNTIME_DIR and the Windows directory, so that no
-# desktop component writes into the real ~/.config. Each X desktop gets its
-# own Xvfb on a display number nobody holds and its own session bus; every
-# process started here is ended on exit.
+# The private X session of the end-to-end tests (scripts/private-x-session.sh:
+# the caller's desktop sealed off, HOME and the XDG folders in a scratch
+# folder, a private session bus, Xvfb and openbox), with the Windows
+# directory in the scratch folder too, so that no desktop component writes
+# into the real ~/.config.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/private-x-session.sh"
 
 skip() {
     echo "SKIP: $*"
     exit 77
-}
-
-fail() {
-    echo "FAIL: $*"
-    local log
-    for log in "$work"/*.log; do
-        [[ -s $log ]] || continue
-        echo "--- $(basename "$log")"
-        tail -n 30 "$log"
-    done
-    exit 1
 }
 
 require_tools() {
@@ -29,75 +20,38 @@ require_tools() {
     done
 }
 
-wait_for() {
-    local tries=$1
-    shift
-    while ((tries-- > 0)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
+# The failure, the desktop's own logs and the screen at that moment.
+fail() {
+    echo "FAIL: $*"
+    keep_evidence
+    local log
+    for log in "$work"/*.log; do
+        [[ -s $log ]] || continue
+        echo "--- $(basename "$log")"
+        tail -n 30 "$log"
     done
-    return 1
+    exit 1
 }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kestrelle-desktop.XXXXXX")
 # sway runs as an unprivileged user, and its swaybg reads the bitmap here.
-chmod 755 "$work"
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        local n=0
-        while kill -0 "${pids[i]}" 2>/dev/null && ((n++ < 30)); do sleep 0.1; done
-        kill -9 "${pids[i]}" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+chmod 755 "$work" "$home"
 # The test command runs Qt programs offscreen; the desktops' own Qt
 # programs must draw on the private X server.
-unset QT_QPA_PLATFORM
-unset DISPLAY WAYLAND_DISPLAY SWAYSOCK DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP \
-    DESKTOP_SESSION HYPRLAND_INSTANCE_SIGNATURE XDG_SESSION_TYPE KESTRELLE_DRIVES
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$work/runtime
+unset QT_QPA_PLATFORM KESTRELLE_DRIVES
 export KESTRELLE_WINDIR=$work/windows
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$KESTRELLE_WINDIR" "$HOME/Desktop"
-chmod 700 "$XDG_RUNTIME_DIR"
-chmod 755 "$HOME" "$KESTRELLE_WINDIR"
+mkdir -p "$KESTRELLE_WINDIR" "$HOME/Desktop"
+chmod 755 "$KESTRELLE_WINDIR"
 
 # A process to end on exit.
 track() { pids+=("$1"); }
 
-start_xvfb() {
-    local n
-    for n in $(seq $((100 + RANDOM % 300)) 499); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-        track $!
-        if wait_for 50 xwininfo -display ":$n" -root; then
-            export DISPLAY=:$n
-            return 0
-        fi
-        kill "${pids[-1]}" 2>/dev/null
-        unset 'pids[-1]'
-    done
-    fail "no X server could be started"
-}
-
-start_openbox() {
-    openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
-    track $!
-    wait_for 50 test -e "$work/openbox.ready" || fail "openbox did not start"
-}
-
-start_session_bus() {
-    local line
-    line=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || fail "dbus-daemon did not start"
-    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$line")
-    track "$(sed -n 2p <<<"$line")"
+# The private session with the desktop's settings; services the bus starts
+# on demand (xfconfd, dconf-service, Plasma's) see the display too.
+start_desktop_session() {
+    start_x_session
+    export XDG_CURRENT_DESKTOP=$1
+    dbus-update-activation-environment DISPLAY XDG_CURRENT_DESKTOP HOME XDG_CONFIG_HOME XDG_DATA_HOME \
+        XDG_CACHE_HOME XDG_RUNTIME_DIR >"$work/activation.log" 2>&1 || fail "the session bus cannot be told the display"
 }
 
 # Whether a program owns the name on the session bus.

@@ -20,16 +20,17 @@ shots=$3
 program=${4:-}
 mkdir -p "$shots"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export KESTRELLE_TEST_NAME=desktop-$desktop
 source "$here/lib.sh"
 
-require_tools Xvfb xwininfo import convert dbus-daemon
+require_tools Xvfb xwininfo import convert dbus-daemon openbox xdotool
 
 plainx11() {
     require_tools openbox xdotool
-    start_xvfb
-    start_openbox
-    make_pictures
+    start_x_session
     # No session bus at all, as on a bare window manager.
+    unset DBUS_SESSION_BUS_ADDRESS
+    make_pictures
     standard_cases
 
     # The program itself, started with no session bus: libdbus must not
@@ -53,10 +54,7 @@ plainx11() {
 
 xfce() {
     require_tools xfdesktop xfconf-query
-    start_xvfb
-    start_openbox
-    start_session_bus
-    export XDG_CURRENT_DESKTOP=XFCE
+    start_desktop_session XFCE
     make_pictures
     # No desktop icons over the backdrop.
     xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s 0 || fail "xfconfd cannot be reached"
@@ -79,10 +77,7 @@ setting() { gsettings get "$@" 2>/dev/null; }
 
 mate() {
     require_tools caja gsettings
-    start_xvfb
-    start_openbox
-    start_session_bus
-    export XDG_CURRENT_DESKTOP=MATE
+    start_desktop_session MATE
     make_pictures
     local key
     for key in computer-icon-visible home-icon-visible trash-icon-visible volumes-visible network-icon-visible; do
@@ -112,9 +107,7 @@ unreachable_dconf() {
 gnome() {
     require_tools gsettings
     gsettings list-keys org.gnome.desktop.background >/dev/null 2>&1 || skip "GNOME's settings schemas are not installed"
-    start_xvfb
-    start_session_bus
-    export XDG_CURRENT_DESKTOP=GNOME
+    start_desktop_session GNOME
     make_pictures
     install_wallpaper "$work/first.bmp" 1 "10 20 30"
     local uri="'file://$KESTRELLE_WINDIR/RIZOZIRE.BMP'"
@@ -131,10 +124,7 @@ gnome() {
 
 lxqt() {
     require_tools pcmanfm-qt
-    start_xvfb
-    start_openbox
-    start_session_bus
-    export XDG_CURRENT_DESKTOP=LXQt
+    start_desktop_session LXQt
     # As startlxqt sets it: LXQt's default settings live under /usr/share.
     export XDG_CONFIG_DIRS=/etc/xdg:/usr/share
     make_pictures
@@ -245,10 +235,8 @@ sway() {
 
 plasma() {
     require_tools plasmashell
-    start_xvfb
-    start_openbox
-    start_session_bus
-    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    start_desktop_session KDE
     make_pictures
     plasmashell >"$work/plasmashell.log" 2>&1 &
     track $!
