@@ -231,6 +231,7 @@ sway() {
     grep -q '^output "HEADLESS-1" bg ".*RIZOZIRE-screen-1280x720-[ab].png" center #C86432$' "$include" ||
         fail "the include file holds: $(cat "$include")"
     echo "ok: sway include file: $(tail -n 1 "$include")"
+    if [[ -n $program ]]; then program_under_sway; fi
 }
 
 plasma() {
@@ -248,6 +249,37 @@ plasma() {
     # What Plasma saved for the next login.
     grep -q "^FillMode=6$" "$XDG_CONFIG_HOME/plasma-org.kde.plasma.desktop-appletsrc" ||
         fail "plasmashell did not save the fill mode"
+}
+
+# The program's own windows under a Wayland compositor: through Xwayland by
+# default, native Wayland when asked, and then it says what is missing.
+program_under_sway() {
+    [[ -n $xwayland ]] || fail "sway started no Xwayland"
+    (cd "$work" && exec env QT_QPA_PLATFORM= DISPLAY="$xwayland" "$program") >"$work/kestrelle.log" 2>&1 &
+    local pid=$!
+    track $pid
+    DISPLAY=$xwayland window_of "$pid" "Kestrelle" >/dev/null || fail "no window of the program on Xwayland"
+    grep -q "native Wayland" "$work/kestrelle.log" && fail "the program said it runs on native Wayland"
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    echo "ok: sway: the program's windows run through Xwayland"
+
+    if ! compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null; then
+        echo "ok: sway: native Wayland not tried (qt6-wayland is not installed)"
+        return 0
+    fi
+    (cd "$work" && exec env QT_QPA_PLATFORM= KESTRELLE_QPA=wayland DISPLAY="$xwayland" "$program") \
+        >"$work/kestrelle.log" 2>&1 &
+    pid=$!
+    track $pid
+    sway_has_window() { swaymsg -t get_tree | grep -q '"name": "Kestrelle'; }
+    wait_for 100 sway_has_window || fail "no native Wayland window of the program"
+    local notes
+    notes=$(grep -c "the windows run as native Wayland windows" "$work/kestrelle.log")
+    [[ $notes == 1 ]] || fail "the native Wayland note was logged $notes times"
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    echo "ok: sway: native Wayland when asked, said once"
 }
 
 # A screenshot of the first output (sway has no X screen).
