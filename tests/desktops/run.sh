@@ -119,6 +119,12 @@ gnome() {
     [[ $(setting org.gnome.desktop.background picture-options) == "'centered'" ]] || fail "not centred"
     [[ $(setting org.gnome.desktop.background primary-color) == "'#C86432'" ]] || fail "colour not set"
     echo "ok: gnome settings read back"
+    # Cinnamon keeps its own schema, without the dark picture.
+    XDG_CURRENT_DESKTOP=X-Cinnamon install_wallpaper "$work/first.bmp" 1 "10 20 30"
+    [[ $(setting org.cinnamon.desktop.background picture-uri) == "$uri" ]] ||
+        fail "Cinnamon's picture-uri is $(setting org.cinnamon.desktop.background picture-uri)"
+    [[ $(setting org.cinnamon.desktop.background picture-options) == "'wallpaper'" ]] || fail "Cinnamon: not tiled"
+    echo "ok: cinnamon settings read back"
     unreachable_dconf
 }
 
