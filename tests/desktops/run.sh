@@ -278,8 +278,9 @@ program_under_sway() {
         >"$work/kestrelle.log" 2>&1 &
     pid=$!
     track $pid
-    sway_has_window() { swaymsg -t get_tree | grep -q '"name": "Kestrelle'; }
-    wait_for 100 sway_has_window || fail "no native Wayland window of the program"
+    # A native window carries the program's app_id; an Xwayland one has none.
+    native_window() { swaymsg -t get_tree | grep -q '"app_id": "kestrelle"'; }
+    wait_for 100 native_window || fail "no native Wayland window of the program"
     local notes
     notes=$(grep -c "the windows run as native Wayland windows" "$work/kestrelle.log")
     [[ $notes == 1 ]] || fail "the native Wayland note was logged $notes times"
