@@ -308,7 +308,11 @@ bool DriveMap::refreshVolumes(const std::vector<MountedVolume>& mounted, std::op
     return changed;
 }
 
-Result<fs::path> DriveMap::toHost(std::string_view dosPath) const {
+Result<fs::path> DriveMap::toHost(std::string_view dosPath) const { return translate(dosPath, true); }
+
+Result<fs::path> DriveMap::toHostEntry(std::string_view dosPath) const { return translate(dosPath, false); }
+
+Result<fs::path> DriveMap::translate(std::string_view dosPath, bool followLastLink) const {
     const auto letter = dos::driveLetter(dosPath);
     if (!letter) return makeError("not a drive-letter path: \"" + std::string(dosPath) + "\"");
     const Drive* drive = find(*letter);
@@ -345,6 +349,7 @@ Result<fs::path> DriveMap::toHost(std::string_view dosPath) const {
             return makeError("path not found: \"" + std::string(dosPath) + "\"");
         }
 
+        if (fs::is_symlink(st) && last && !followLastLink) return candidate;
         if (fs::is_symlink(st)) {
             const fs::path target = linkTarget(candidate);
             if (!within(target, root))
@@ -362,6 +367,13 @@ Result<fs::path> DriveMap::toHost(std::string_view dosPath) const {
         current = candidate;
     }
     return current;
+}
+
+bool DriveMap::holds(const fs::path& hostPath) const {
+    if (hostPath.empty()) return false;
+    const fs::path path = resolved(hostPath.is_absolute() ? hostPath : fs::absolute(hostPath));
+    return std::any_of(drives_.begin(), drives_.end(),
+                       [&](const Drive& drive) { return within(path, resolved(drive.folder)); });
 }
 
 std::optional<std::string> DriveMap::toDos(const fs::path& hostPath) const {

@@ -87,6 +87,14 @@ public:
     // missing folder on the way is an error, as is an unknown or not-ready
     // drive and a link that leads out of the drive.
     Result<std::filesystem::path> toHost(std::string_view dosPath) const;
+    // The same for a name about to be replaced rather than read or written
+    // through: a symbolic link at the last name is that link itself, wherever
+    // it leads (the folders on the way are followed as toHost follows them).
+    Result<std::filesystem::path> toHostEntry(std::string_view dosPath) const;
+
+    // Whether a host path lies inside a drive's folder (links and ".."
+    // resolved as far as the path exists).
+    bool holds(const std::filesystem::path& hostPath) const;
 
     // The drive-letter form of a host path: the drive whose folder holds it
     // most closely (c: before z: for a file in the home folder), then the
@@ -110,6 +118,7 @@ public:
 
 private:
     void sortDrives();
+    Result<std::filesystem::path> translate(std::string_view dosPath, bool followLastLink) const;
 
     std::vector<Drive> drives_;
     bool followsVolumes_ = false;

@@ -232,6 +232,34 @@ TEST_F(DriveTree, ToHost) {
     }
 }
 
+// A name about to be replaced: a link at the last name is the link itself,
+// wherever it leads; the folders on the way follow toHost's rules.
+TEST_F(DriveTree, ToHostEntry) {
+    struct Row {
+        const char* name;
+        const char* dos;
+        const char* host;  // relative to the tree; nullptr: an error
+    };
+    const Row rows[] = {
+        {"a plain file", "c:\\pics\\sky.bmp", "c/Pics/Sky.BMP"},
+        {"a link leading out is the link", "c:\\link_out", "c/link_out"},
+        {"a link inside is the link, not its folder", "c:\\link_in", "c/link_in"},
+        {"a dangling link is the link", "c:\\dangling_out", "c/dangling_out"},
+        {"through a link inside on the way", "c:\\link_in\\new.bmp", "c/Pics/new.bmp"},
+        {"through a link leading out on the way", "c:\\link_out\\stolen.bmp", nullptr},
+        {"missing folder on the way", "c:\\nothing\\x.bmp", nullptr},
+    };
+    for (const auto& row : rows) {
+        const auto result = map.toHostEntry(row.dos);
+        if (!row.host) {
+            EXPECT_FALSE(result.ok()) << row.name << ": got " << (result ? result->string() : "");
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << row.name << ": " << result.error().message;
+        EXPECT_EQ(*result, tree / row.host) << row.name;
+    }
+}
+
 TEST_F(DriveTree, CaseInsensitiveLookupSeesTheFolderChange) {
     // Names looked for in another case are remembered per folder; a change
     // in the folder (a rename, a new file) must be seen at once.
