@@ -26,7 +26,10 @@ bool isNone(const std::string& value) {
 
 Status restoreWallpaper() {
     const std::string recorded = profileString("Desktop", "Wallpaper", "");
-    if (isNone(recorded)) return makeError("no wallpaper is recorded in " + profilePath().string());
+    if (isNone(recorded)) {
+        const auto winIni = profilePath();
+        return makeError("no wallpaper is recorded in " + (winIni ? winIni->string() : std::string("WIN.INI")));
+    }
 
     auto file = driveMap().toHost(recorded);
     if (!file) return makeError("the recorded wallpaper " + recorded + " cannot be reached: " + file.error().message);

@@ -37,6 +37,15 @@ void Form3::Command1_Click() {
     }
     const std::string windowsDir =
         buffer.substr(0, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(buffer.size()))));
+    const auto windowsHostDir = windowsDirectoryHostPath();
+    if (windowsDir.empty() || !windowsHostDir) {
+        const std::string reason =
+            windowsHostDir ? "no drive letter is left for " + windowsHostDir->string() : windowsHostDir.error().message;
+        Screen().setMousePointer(savedPointer);
+        MsgBox("There is no Windows directory to keep the wallpaper in: " + reason + ". The wallpaper was not changed.",
+               kOkOnly);
+        return;
+    }
 
     PictureBox& viewerPicture = form2().DestinationPic;
     Picture2.setPicture(viewerPicture.Image());

@@ -3,6 +3,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/names.h"
 #include "platform/host/host.h"
+#include "platform/kernel/windows_folder.h"
 
 #include <algorithm>
 #include <iterator>
@@ -206,13 +207,10 @@ DriveMap DriveMap::fromHost(const Host& host) {
         map = DriveMap(parseSetting(*setting));
     } else {
         std::vector<Drive> drives;
-        const auto home = host.setting("HOME");
-        if (home && !home->empty()) {
+        if (const auto home = host.homeFolder()) {
             const auto user = host.setting("USER");
             std::string label = user && !user->empty() ? *user : folderLabel(*home);
-            drives.push_back({'c', fs::path(*home).lexically_normal(), std::move(label)});
-        } else {
-            drives.push_back({'c', "/", {}});
+            drives.push_back({'c', *home, std::move(label)});
         }
 
         drives.push_back({'z', "/", {}});
@@ -220,7 +218,7 @@ DriveMap DriveMap::fromHost(const Host& host) {
         map.followsVolumes_ = true;
         (void)map.refreshVolumes(host.mountedVolumes());
     }
-    (void)map.reach(windowsFolderLocation(host));
+    if (const auto windows = windowsFolderLocation(host)) (void)map.reach(*windows);
     if (auto working = map.toDos(host.workingFolder())) map.setCurrentFolder(*working);
     return map;
 }
@@ -444,31 +442,6 @@ std::string startFolder() {
     if (auto dos = map.toDos(host().workingFolder())) return *dos;
     if (map.find('c') || map.drives().empty()) return dos::root('c');
     return dos::root(map.drives().front().letter);
-}
-
-fs::path windowsFolderLocation(const Host& host) {
-    auto nonEmpty = [&](const char* name) -> std::optional<std::string> {
-        auto value = host.setting(name);
-        if (value && !value->empty()) return value;
-        return std::nullopt;
-    };
-    fs::path folder;
-    if (auto windir = nonEmpty("KESTRELLE_WINDIR")) {
-        folder = *windir;
-        if (folder.is_relative()) folder = host.workingFolder() / folder;
-    } else if (auto data = nonEmpty("XDG_DATA_HOME"); data && fs::path(*data).is_absolute()) {
-        // A relative XDG_DATA_HOME is invalid and ignored, as the base
-        // directory rules say.
-        folder = fs::path(*data) / "kestrelle" / "windows";
-    } else if (auto home = nonEmpty("HOME")) {
-        folder = fs::path(*home) / ".local" / "share" / "kestrelle" / "windows";
-    } else {
-        folder = "/tmp/kestrelle/windows";
-    }
-    folder = folder.lexically_normal();
-    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
-        folder = folder.parent_path();
-    return folder;
 }
 
 }  // namespace kestrelle

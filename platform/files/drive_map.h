@@ -2,17 +2,19 @@
 // The drive letters the program sees, each mapped onto a host folder, and the
 // translation between drive-letter paths and host paths.
 //
-// Default map: c: is the user's home folder (labelled with the user name);
-// the mounted volumes the host reports (removable media and extra disks)
-// follow as d:, e:, ... in the order of their mount folders' names, each
-// labelled with the volume's own label as written, or with its mount
-// folder's name when it has none; z: is "/" (no label). The volumes are read
-// again whenever the drive list opens (refreshVolumes): a volume keeps its
-// letter while it stays mounted, a new one takes the first free letter from
-// d:. The setting KESTRELLE_DRIVES ("c=/tmp/x;d=/tmp/y") replaces the whole
-// map, volumes included. A Windows directory that lies outside every drive
-// gets a drive of its own, the first free letter of w, x, y, then v, u, ...
-// down to a.
+// Default map: c: is the user's home folder (HOME, or the password
+// database's when HOME is unset; labelled with the user name; no c: when
+// neither is known); the mounted volumes the host reports (removable media
+// and extra disks) follow as d:, e:, ... in the order of their mount
+// folders' names, each labelled with the volume's own label as written, or
+// with its mount folder's name when it has none; z: is "/" (no label). The
+// volumes are read again whenever the drive list opens (refreshVolumes): a
+// volume keeps its letter while it stays mounted, a new one takes the first
+// free letter from d:. The setting KESTRELLE_DRIVES ("c=/tmp/x;d=/tmp/y")
+// replaces the whole map, volumes included. A Windows directory
+// (platform/kernel/windows_folder.h) that lies outside every drive gets a
+// drive of its own, the first free letter of w, x, y, then v, u, ... down
+// to a.
 //
 // Nothing outside a drive's folder is reachable through a drive-letter path:
 // ".." stops at the drive's root, and a symbolic link is followed only when
@@ -136,11 +138,5 @@ void resetDriveMap();
 // host's working folder, or the root of c: when it lies outside every drive
 // (the first drive's root when there is no c:).
 std::string startFolder();
-
-// The host folder of the Windows directory, from the settings (not created):
-// KESTRELLE_WINDIR, else $XDG_DATA_HOME/kestrelle/windows, else
-// $HOME/.local/share/kestrelle/windows. A relative folder is taken from the
-// host's working folder.
-std::filesystem::path windowsFolderLocation(const Host& host);
 
 }  // namespace kestrelle

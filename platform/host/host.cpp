@@ -21,6 +21,12 @@ Host& host() {
     return *current;
 }
 
+std::optional<std::filesystem::path> Host::homeFolder() const {
+    if (const auto home = setting("HOME"); home && !home->empty() && std::filesystem::path(*home).is_absolute())
+        return std::filesystem::path(*home).lexically_normal();
+    return accountHomeFolder();
+}
+
 void setHost(std::unique_ptr<Host> newHost) { currentHost() = std::move(newHost); }
 
 std::unique_ptr<Host> swapHost(std::unique_ptr<Host> newHost) {

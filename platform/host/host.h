@@ -78,6 +78,12 @@ public:
     virtual std::vector<MountedVolume> mountedVolumes() const = 0;
     // The process's working folder.
     virtual std::filesystem::path workingFolder() const = 0;
+    // The home folder the password database gives the user the process runs
+    // as; nullopt when it gives none (or no absolute one).
+    virtual std::optional<std::filesystem::path> accountHomeFolder() const = 0;
+    // The user's home folder: HOME when it names an absolute folder, else the
+    // password database's (accountHomeFolder); nullopt when neither knows it.
+    std::optional<std::filesystem::path> homeFolder() const;
 
     // --- the user ---
     // A modal message box; returns the button chosen. Closed without a

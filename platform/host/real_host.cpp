@@ -19,7 +19,11 @@
 
 #include <xcb/xcb.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -182,6 +186,18 @@ std::filesystem::path RealHost::workingFolder() const {
     std::error_code ec;
     auto here = std::filesystem::current_path(ec);
     return ec ? std::filesystem::path("/") : here;
+}
+
+std::optional<std::filesystem::path> RealHost::accountHomeFolder() const {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_dir || found->pw_dir[0] != '/') return std::nullopt;
+    return std::filesystem::path(found->pw_dir).lexically_normal();
 }
 
 MessageAnswer RealHost::messageBox(const MessageBoxRequest& request) {

@@ -21,6 +21,7 @@ public:
     bool hasFloatingPointUnit() const override;
     std::vector<MountedVolume> mountedVolumes() const override;
     std::filesystem::path workingFolder() const override;
+    std::optional<std::filesystem::path> accountHomeFolder() const override;
     MessageAnswer messageBox(const MessageBoxRequest& request) override;
     std::optional<std::filesystem::path> findProgram(const std::string& name) const override;
     Status launch(const std::string& program, const std::vector<std::string>& arguments) override;

@@ -49,7 +49,11 @@ fs::path lockPathFor(const fs::path& file) {
 
 }  // namespace
 
-fs::path profilePath() { return windowsDirectoryHostPath() / "WIN.INI"; }
+Result<fs::path> profilePath() {
+    auto folder = windowsDirectoryHostPath();
+    if (!folder) return folder;
+    return *folder / "WIN.INI";
+}
 
 std::string iniString(const fs::path& file, std::string_view section, std::string_view key,
                       std::string_view defaultValue) {
@@ -74,11 +78,15 @@ Status writeIniString(const fs::path& file, std::string_view section, std::strin
 }
 
 std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue) {
-    return iniString(profilePath(), section, key, defaultValue);
+    const auto file = profilePath();
+    if (!file) return std::string(defaultValue);
+    return iniString(*file, section, key, defaultValue);
 }
 
 Status writeProfileString(std::string_view section, std::string_view key, std::string_view value) {
-    return writeIniString(profilePath(), section, key, value);
+    const auto file = profilePath();
+    if (!file) return file.error();
+    return writeIniString(*file, section, key, value);
 }
 
 int GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,

@@ -16,8 +16,9 @@
 
 namespace kestrelle {
 
-// The host path of WIN.INI (the Windows directory is created if missing).
-std::filesystem::path profilePath();
+// The host path of WIN.INI (the Windows directory is created if missing); an
+// error when the Windows directory has no place (windows_folder.h).
+Result<std::filesystem::path> profilePath();
 
 // The value of section/key in WIN.INI, or the default when the file, the
 // section or the key is missing (an unreadable file counts as missing).

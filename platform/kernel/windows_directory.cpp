@@ -1,26 +1,30 @@
 #include "platform/kernel/windows_directory.h"
 
 #include "platform/files/drive_map.h"
-#include "platform/files/dos_path.h"
 #include "platform/host/host.h"
+#include "platform/kernel/windows_folder.h"
 
 #include <system_error>
 
 namespace kestrelle {
 
-std::filesystem::path windowsDirectoryHostPath() {
-    std::filesystem::path folder = windowsFolderLocation(host());
+Result<std::filesystem::path> windowsDirectoryHostPath() {
+    auto folder = windowsFolderLocation(host());
+    if (!folder) return folder;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(*folder, ec);
+    if (ec && !std::filesystem::is_directory(*folder))
+        return makeError("the folder " + folder->string() + " cannot be created (" + ec.message() + ")");
     return folder;
 }
 
 std::string windowsDirectory() {
-    const std::filesystem::path folder = windowsDirectoryHostPath();
+    const auto folder = windowsDirectoryHostPath();
+    if (!folder) return {};
     DriveMap& map = driveMap();
-    if (auto dos = map.toDos(folder)) return *dos;
-    if (!map.reach(folder)) return {};
-    return map.toDos(folder).value_or(std::string());
+    if (auto dos = map.toDos(*folder)) return *dos;
+    if (!map.reach(*folder)) return {};
+    return map.toDos(*folder).value_or(std::string());
 }
 
 int GetWindowsDirectory(std::string& buffer, int size) {

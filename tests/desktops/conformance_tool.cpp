@@ -58,7 +58,12 @@ int install(const std::string& picture, bool tiled, const std::string& colour) {
 
     const std::string folder = kestrelle::windowsDirectory();
     const std::string bitmap = kestrelle::dos::join(folder, "RIZOZIRE.BMP");
-    const auto target = kestrelle::windowsDirectoryHostPath() / "RIZOZIRE.BMP";
+    const auto windows = kestrelle::windowsDirectoryHostPath();
+    if (!windows) {
+        std::cerr << "no Windows directory: " << windows.error().message << "\n";
+        return 2;
+    }
+    const auto target = *windows / "RIZOZIRE.BMP";
     QFile::remove(QString::fromStdString(target.string()));
     if (!QFile::copy(QString::fromStdString(picture), QString::fromStdString(target.string()))) {
         std::cerr << "cannot copy " << picture << " to " << target << "\n";

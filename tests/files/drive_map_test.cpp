@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace kestrelle {
 namespace {
@@ -161,6 +163,36 @@ TEST(DriveMapVolumes, ReadAgainTheyKeepTheirLettersAndNewOnesFillTheGaps) {
     DriveMap fixed = DriveMap::fromHost(*host);
     EXPECT_FALSE(fixed.refreshVolumes({{stick, "STICK", "/dev/sdb1", "vfat"}}));
     EXPECT_EQ(fixed.driveTexts(), (std::vector<std::string>{"c: [Camera]", "w: [win]"}));
+}
+
+// c: is the user's home: from HOME, else from the password database; with
+// neither there is no c:, never a c: over "/".
+TEST(DriveMapDefault, HomeFromThePasswordDatabaseWhenHomeIsUnset) {
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> settings;
+        std::optional<fs::path> accountHome;
+        std::vector<std::string> drives;
+        const char* c;  // c:'s folder, nullptr: none
+    };
+    const Row rows[] = {
+        {"HOME", {{"HOME", "/home/alice"}, {"USER", "alice"}}, "/home/pw", {"c: [alice]", "z:"}, "/home/alice"},
+        {"HOME unset", {{"USER", "bob"}}, "/home/pw", {"c: [bob]", "z:"}, "/home/pw"},
+        {"HOME empty, no USER", {{"HOME", ""}}, "/home/pw", {"c: [pw]", "z:"}, "/home/pw"},
+        {"no home anywhere", {}, std::nullopt, {"z:"}, nullptr},
+    };
+    HostScope host;
+    for (const auto& row : rows) {
+        host->settings = row.settings;
+        host->settings["KESTRELLE_WINDIR"] = "/";  // inside z:, no drive of its own
+        host->accountHome = row.accountHome;
+        const DriveMap map = DriveMap::fromHost(*host);
+        EXPECT_EQ(map.driveTexts(), row.drives) << row.name;
+        if (row.c) {
+            ASSERT_NE(map.find('c'), nullptr) << row.name;
+            EXPECT_EQ(map.find('c')->folder, row.c) << row.name;
+        }
+    }
 }
 
 TEST(DriveMapDefault, SettingReplacesTheMap) {

@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(Profile, MissingFileSectionOrKeyGivesTheDefault) {
-    EXPECT_EQ(profilePath(), winIni());
+    EXPECT_EQ(profilePath().value(), winIni());
     EXPECT_EQ(profileString("colors", "Background", "0 0 0"), "0 0 0");  // no file yet
     tree.file("win/WIN.INI", kOldWinIni);
     EXPECT_EQ(profileString("COLORS", "background", "0 0 0"), "1 2 3");

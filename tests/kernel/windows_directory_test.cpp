@@ -1,9 +1,17 @@
 #include "platform/kernel/windows_directory.h"
 
 #include "platform/files/drive_map.h"
+#include "platform/host/real_host.h"
+#include "platform/kernel/windows_folder.h"
 #include "tests/files/temp_tree.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace kestrelle {
 namespace {
@@ -16,23 +24,76 @@ TEST(WindowsDirectory, Location) {
     struct Row {
         const char* name;
         std::map<std::string, std::string> settings;
-        const char* folder;
+        std::optional<fs::path> accountHome;  // what the password database says
+        const char* folder;                   // nullptr: no place for it
     };
     const Row rows[] = {
-        {"HOME only", {{"HOME", "/home/alice"}}, "/home/alice/.local/share/kestrelle/windows"},
-        {"XDG_DATA_HOME", {{"HOME", "/home/alice"}, {"XDG_DATA_HOME", "/data/"}}, "/data/kestrelle/windows"},
-        {"relative XDG_DATA_HOME ignored", {{"HOME", "/home/alice"}, {"XDG_DATA_HOME", "data"}},
+        {"HOME only", {{"HOME", "/home/alice"}}, "/home/pw", "/home/alice/.local/share/kestrelle/windows"},
+        {"XDG_DATA_HOME", {{"HOME", "/home/alice"}, {"XDG_DATA_HOME", "/data/"}}, {}, "/data/kestrelle/windows"},
+        {"relative XDG_DATA_HOME ignored", {{"HOME", "/home/alice"}, {"XDG_DATA_HOME", "data"}}, {},
          "/home/alice/.local/share/kestrelle/windows"},
-        {"empty XDG_DATA_HOME ignored", {{"HOME", "/h"}, {"XDG_DATA_HOME", ""}}, "/h/.local/share/kestrelle/windows"},
-        {"KESTRELLE_WINDIR wins", {{"HOME", "/h"}, {"XDG_DATA_HOME", "/d"}, {"KESTRELLE_WINDIR", "/w/in/"}}, "/w/in"},
-        {"relative KESTRELLE_WINDIR from the working folder", {{"KESTRELLE_WINDIR", "win"}}, "/work/here/win"},
+        {"empty XDG_DATA_HOME ignored", {{"HOME", "/h"}, {"XDG_DATA_HOME", ""}}, {}, "/h/.local/share/kestrelle/windows"},
+        {"KESTRELLE_WINDIR wins", {{"HOME", "/h"}, {"XDG_DATA_HOME", "/d"}, {"KESTRELLE_WINDIR", "/w/in/"}}, {}, "/w/in"},
+        {"relative KESTRELLE_WINDIR from the working folder", {{"KESTRELLE_WINDIR", "win"}}, {}, "/work/here/win"},
+        {"HOME unset: the password database's home", {}, "/home/pw", "/home/pw/.local/share/kestrelle/windows"},
+        {"HOME empty: the same", {{"HOME", ""}}, "/home/pw", "/home/pw/.local/share/kestrelle/windows"},
+        {"HOME relative: the same", {{"HOME", "alice"}}, "/home/pw", "/home/pw/.local/share/kestrelle/windows"},
+        {"no home anywhere: no place, never a shared folder", {}, {}, nullptr},
+        {"no home, but XDG_DATA_HOME", {{"XDG_DATA_HOME", "/d"}}, {}, "/d/kestrelle/windows"},
     };
     HostScope host;
     host->workingDir = "/work/here";
     for (const auto& row : rows) {
         host->settings = row.settings;
-        EXPECT_EQ(windowsFolderLocation(*host), row.folder) << row.name;
+        host->accountHome = row.accountHome;
+        const auto location = windowsFolderLocation(*host);
+        if (!row.folder) {
+            ASSERT_FALSE(location.ok()) << row.name << ": " << location.value();
+            EXPECT_EQ(location.error().message,
+                      "HOME is not set and the password database gives no home folder for this user");
+            continue;
+        }
+        ASSERT_TRUE(location.ok()) << row.name << ": " << location.error().message;
+        EXPECT_EQ(location.value(), row.folder) << row.name;
     }
+}
+
+// The real host, with HOME unset, asks the password database.
+TEST(WindowsDirectory, WithHomeUnsetTheRealHostTakesThePasswordDatabasesHome) {
+    const passwd* me = ::getpwuid(::getuid());
+    if (!me || !me->pw_dir || me->pw_dir[0] != '/') GTEST_SKIP() << "this user has no home in the password database";
+    const std::string accountHome = me->pw_dir;
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "KESTRELLE_WINDIR"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        ::unsetenv(name);
+    }
+    const RealHost real;
+    const auto home = real.homeFolder();
+    const auto location = windowsFolderLocation(real);
+    for (const auto& s : saved)
+        if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+
+    ASSERT_TRUE(home.has_value());
+    EXPECT_EQ(*home, fs::path(accountHome).lexically_normal());
+    ASSERT_TRUE(location.ok()) << location.error().message;
+    EXPECT_EQ(location.value(), fs::path(accountHome).lexically_normal() / ".local/share/kestrelle/windows");
+}
+
+// Its drive-letter form; none (and an empty classic buffer) when it has no place.
+TEST(WindowsDirectory, WithNoPlaceThereIsNoDirectory) {
+    HostScope host;
+    host->settings = {{"KESTRELLE_DRIVES", "c=/tmp"}};
+    EXPECT_FALSE(windowsDirectoryHostPath().ok());
+    EXPECT_EQ(windowsDirectory(), "");
+    std::string buffer(10, 'X');
+    EXPECT_EQ(GetWindowsDirectory(buffer, 10), 0);
+    EXPECT_EQ(buffer, std::string("\0XXXXXXXXX", 10));
 }
 
 class WindowsDirectoryTree : public ::testing::Test {
@@ -49,7 +110,7 @@ TEST_F(WindowsDirectoryTree, CreatedOnFirstUseAndGivenInDriveLetters) {
     use("c=" + (tree / "home").string(), tree / "home/.local/Win");
     tree.dir("home");
     EXPECT_FALSE(fs::exists(tree / "home/.local/Win"));
-    EXPECT_EQ(windowsDirectoryHostPath(), tree / "home/.local/Win");
+    EXPECT_EQ(windowsDirectoryHostPath().value(), tree / "home/.local/Win");
     EXPECT_TRUE(fs::is_directory(tree / "home/.local/Win"));
 
     const std::string expected = "c:\\.local\\Win";

@@ -276,9 +276,15 @@ TEST_P(UnwritableTest, IsReportedAndChangesNothing) {
 
     ASSERT_EQ(host_->messageBoxes.size(), 1u);
     const auto& box = host_->messageBoxes[0];
-    const std::string lead = "Can't write w:\\RIZOZIRE.BMP: ";
-    EXPECT_EQ(box.text.substr(0, lead.size()), lead) << box.text;
-    EXPECT_GT(box.text.size(), lead.size()) << "no reason given";
+    if (row.folderInTheWay) {
+        const std::string lead = "Can't write w:\\RIZOZIRE.BMP: ";
+        EXPECT_EQ(box.text.substr(0, lead.size()), lead) << box.text;
+        EXPECT_GT(box.text.size(), lead.size()) << "no reason given";
+    } else {
+        EXPECT_EQ(box.text, "There is no Windows directory to keep the wallpaper in: the folder " +
+                                (root_ / "plain-file" / "windows").string() +
+                                " cannot be created (Not a directory). The wallpaper was not changed.");
+    }
     EXPECT_EQ(box.caption, kApplicationTitle);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
     EXPECT_EQ(box.icon, MessageIcon::None);

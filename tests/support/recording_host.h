@@ -22,6 +22,9 @@ public:
     bool fpu = true;
     std::vector<MountedVolume> volumes;
     std::filesystem::path workingDir = "/";
+    // What the password database says of the user's home; none unless a
+    // test gives one.
+    std::optional<std::filesystem::path> accountHome;
 
     // Answers given to message boxes, in order; when empty, OK for a box
     // with an OK button alone and No for the others.
@@ -55,6 +58,7 @@ public:
     bool hasFloatingPointUnit() const override { return fpu; }
     std::vector<MountedVolume> mountedVolumes() const override { return volumes; }
     std::filesystem::path workingFolder() const override { return workingDir; }
+    std::optional<std::filesystem::path> accountHomeFolder() const override { return accountHome; }
 
     MessageAnswer messageBox(const MessageBoxRequest& request) override {
         messageBoxes.push_back(request);
