@@ -1,12 +1,13 @@
 #include "platform/common/atomic_file.h"
 
+#include "platform/common/temporary_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <string>
+#include <optional>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,19 +15,17 @@ namespace kestrelle {
 namespace {
 
 std::mutex faultMutex;
-std::function<bool(ReplaceStep)>& fault() {
-    static std::function<bool(ReplaceStep)> instance;
+ReplaceFault& fault() {
+    static ReplaceFault instance;
     return instance;
 }
 
-bool injected(ReplaceStep step) {
+bool injected(ReplaceStep step, const std::filesystem::path& target) {
     std::lock_guard guard(faultMutex);
-    return fault() && fault()(step);
+    return fault() && fault()(step, target);
 }
 
-Error systemError(const std::string& what, const std::filesystem::path& path, int error) {
-    return makeError(what + " " + path.string() + ": " + std::strerror(error));
-}
+Error systemError(int error) { return makeError(std::strerror(error)); }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -41,35 +40,24 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Removes the temporary file unless it was renamed into place.
-class TempFile {
-public:
-    TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        close();
-        if (!kept_) ::unlink(path_.c_str());
-    }
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-    bool close() {
-        if (fd_ < 0) return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-    void keep() { kept_ = true; }
+// The permission bits the new file takes over: a regular file's own; none
+// for a link, something else or nothing in the target's place.
+std::optional<mode_t> replacedMode(const std::filesystem::path& target) {
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return std::nullopt;
+    return existing.st_mode & 0777;
+}
 
-private:
-    std::string path_;
-    int fd_;
-    bool kept_ = false;
-};
+Status takeMode(int fd, mode_t mode) {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && (now.st_mode & 0777) == mode) return Status::success();
+    if (::fchmod(fd, mode) != 0) return systemError(errno);
+    return Status::success();
+}
 
 }  // namespace
 
-void setReplaceFaultForTesting(std::function<bool(ReplaceStep)> newFault) {
+void setReplaceFaultForTesting(ReplaceFault newFault) {
     std::lock_guard guard(faultMutex);
     fault() = std::move(newFault);
 }
@@ -79,79 +67,50 @@ Status replaceFile(const std::filesystem::path& target, std::string_view bytes) 
 }
 
 Status replaceFile(const std::filesystem::path& target, const std::function<bool(const FileWriter&)>& produce) {
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    removeStaleTemporaries(target);
 
-    if (injected(ReplaceStep::Create)) return systemError("cannot create a file beside", target, EIO);
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return systemError("cannot create a file beside", target, errno);
-    TempFile temp(pattern, fd);
+    if (injected(ReplaceStep::Create, target)) return systemError(EIO);
+    auto temp = TemporaryFile::create(target);
+    if (!temp) return temp.error();
 
-    mode_t mode = 0644;
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
-    if (::fchmod(temp.fd(), mode) != 0) return systemError("cannot set the mode of", temp.path(), errno);
-
-    const bool faultWrite = injected(ReplaceStep::Write);
+    const bool faultWrite = injected(ReplaceStep::Write, target);
     int writeError = 0;
     const FileWriter write = [&](const void* data, std::size_t size) {
         if (writeError != 0) return false;
         if (faultWrite) {
             // The injected fault: half of the bytes reach the disk, then it is full.
-            (void)writeAll(temp.fd(), static_cast<const char*>(data), size / 2);
+            (void)writeAll(temp->fd(), static_cast<const char*>(data), size / 2);
             writeError = ENOSPC;
             return false;
         }
-        if (!writeAll(temp.fd(), static_cast<const char*>(data), size)) {
+        if (!writeAll(temp->fd(), static_cast<const char*>(data), size)) {
             writeError = errno != 0 ? errno : EIO;
             return false;
         }
         return true;
     };
-    if (!produce(write) || writeError != 0) return systemError("cannot write", temp.path(), writeError ? writeError : EIO);
+    if (!produce(write) || writeError != 0) return systemError(writeError ? writeError : EIO);
 
-    if (injected(ReplaceStep::Sync)) return systemError("cannot flush", temp.path(), EIO);
-    if (::fsync(temp.fd()) != 0) return systemError("cannot flush", temp.path(), errno);
-    if (!temp.close()) return systemError("cannot close", temp.path(), errno);
+    if (injected(ReplaceStep::Sync, target)) return systemError(EIO);
+    if (::fsync(temp->fd()) != 0) return systemError(errno);
+    // The mode is set last, so that a leftover of a writer that dies on the
+    // way keeps the mode its owner can open and remove.
+    if (const auto mode = replacedMode(target))
+        if (Status kept = takeMode(temp->fd(), *mode); !kept) return kept;
 
-    if (injected(ReplaceStep::Rename)) return systemError("cannot replace", target, EIO);
-    if (::rename(temp.path().c_str(), target.c_str()) != 0) return systemError("cannot replace", target, errno);
-    temp.keep();
+    if (injected(ReplaceStep::Rename, target)) return systemError(EIO);
+    // The temporary file stays open, and so locked, until it has its new name.
+    if (::rename(temp->path().c_str(), target.c_str()) != 0) return systemError(errno);
+    temp->release();
 
     // Make the rename itself durable; the file is in place either way.
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
     }
     return Status::success();
-}
-
-Result<FileLock> FileLock::acquire(const std::filesystem::path& lockFile) {
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return systemError("cannot open the lock file", lockFile, errno);
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        ::close(fd);
-        return systemError("cannot lock", lockFile, error);
-    }
-    return FileLock(fd);
-}
-
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the flock
 }
 
 }  // namespace kestrelle

@@ -1,6 +1,5 @@
 #pragma once
-// Replacing a file so that no reader ever sees a part of it, and an advisory
-// lock that serialises the processes that edit one file.
+// Replacing a file so that no reader ever sees a part of it.
 
 #include "platform/common/result.h"
 
@@ -10,11 +9,17 @@
 
 namespace kestrelle {
 
-// Replaces `target` with `bytes`: writes a temporary file in the same folder,
-// flushes it to disk (fsync), renames it over the target and flushes the
-// folder. On any failure the temporary file is removed, the target is left as
-// it was, and the error is returned. A new file gets mode 0644, a replaced
-// one keeps its mode.
+// Replaces `target` with `bytes`: writes a temporary file in the same folder
+// (temporary_file.h), flushes it to disk (fsync), renames it over the target
+// and flushes the folder. On any failure the temporary file is removed, the
+// target is left as it was, and the error (the system's reason, "No space
+// left on device") is returned.
+//
+// What stands at the target's name is replaced, never written through: a
+// symbolic link there is replaced by the new file (a caller that means to
+// write a link's target resolves it first). A regular file replaced keeps its
+// permission bits; a new file gets 0666 less the umask. Leftovers of earlier
+// writers that died are removed first (removeStaleTemporaries).
 Status replaceFile(const std::filesystem::path& target, std::string_view bytes);
 
 // Writes the bytes into the temporary file; false when they could not be written.
@@ -23,23 +28,6 @@ using FileWriter = std::function<bool(const void* data, std::size_t size)>;
 // the writer and returns false to give up (the target then stays as it was).
 Status replaceFile(const std::filesystem::path& target, const std::function<bool(const FileWriter&)>& produce);
 
-// An exclusive flock on a lock file, held for the object's lifetime.
-class FileLock {
-public:
-    // Waits for the lock on `lockFile` (created when missing).
-    static Result<FileLock> acquire(const std::filesystem::path& lockFile);
-
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
-
-private:
-    explicit FileLock(int fd) : fd_(fd) {}
-    int fd_ = -1;
-};
-
 // Test seam: the steps of replaceFile at which a fault can be injected.
 enum class ReplaceStep {
     Create,  // creating the temporary file
@@ -47,8 +35,10 @@ enum class ReplaceStep {
     Sync,    // flushing it
     Rename,  // renaming it over the target
 };
-// Called at each step; returning true makes that step fail. An empty function
+// Called at each step with the target; returning true makes that step fail
+// with an input/output error (no space left, for Write). An empty function
 // (the default) injects nothing.
-void setReplaceFaultForTesting(std::function<bool(ReplaceStep)> fault);
+using ReplaceFault = std::function<bool(ReplaceStep, const std::filesystem::path& target)>;
+void setReplaceFaultForTesting(ReplaceFault fault);
 
 }  // namespace kestrelle

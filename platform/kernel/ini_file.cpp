@@ -102,19 +102,31 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
     return std::nullopt;
 }
 
+void IniFile::removeValue(std::string_view section, std::string_view key) {
+    const auto start = findSection(section);
+    if (!start) return;
+    for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
+        if (sectionName(lines_[i].text)) return;
+        if (auto entry = keyLine(lines_[i].text); entry && sameName(entry->key, key)) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
 Status IniFile::checkEntry(std::string_view section, std::string_view key, std::string_view value) {
     auto hasBreak = [](std::string_view text) {
         return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
     };
     section = trimmed(section);
     key = trimmed(key);
-    if (section.empty()) return makeError("profile: empty section name");
+    if (section.empty()) return makeError("the section name is empty");
     if (hasBreak(section) || section.find(']') != std::string_view::npos)
-        return makeError("profile: section name \"" + std::string(section) + "\" holds a line break or ']'");
-    if (key.empty()) return makeError("profile: empty key name");
+        return makeError("the section name \"" + std::string(section) + "\" holds a line break or ']'");
+    if (key.empty()) return makeError("the key name is empty");
     if (hasBreak(key) || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
-        return makeError("profile: key name \"" + std::string(key) + "\" cannot be written as a key");
-    if (hasBreak(value)) return makeError("profile: value for \"" + std::string(key) + "\" holds a line break");
+        return makeError("the name \"" + std::string(key) + "\" cannot be written as a key");
+    if (hasBreak(value)) return makeError("the value for \"" + std::string(key) + "\" holds a line break");
     return Status::success();
 }
 

@@ -43,6 +43,10 @@ public:
     // its section (so before the blank lines and comments that end it), a new
     // section at the end of the file after a blank line.
     Status setValue(std::string_view section, std::string_view key, std::string_view value);
+    // Removes a key's line (the first matching key of the first matching
+    // section); the rest of the file, the section header included, stays.
+    // Nothing changes when the key is missing.
+    void removeValue(std::string_view section, std::string_view key);
 
 private:
     struct Line {

@@ -1,53 +1,15 @@
 #include "platform/kernel/profile.h"
 
 #include "platform/common/atomic_file.h"
+#include "platform/files/dos_path.h"
 #include "platform/kernel/ini_file.h"
+#include "platform/kernel/profile_file.h"
 #include "platform/kernel/windows_directory.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <optional>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kestrelle {
 namespace fs = std::filesystem;
-
-namespace {
-
-// The file's bytes; an empty text when it does not exist; nullopt when it
-// exists but cannot be read.
-std::optional<std::string> readBytes(const fs::path& file, int* error = nullptr) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::string();
-        if (error) *error = errno;
-        return std::nullopt;
-    }
-    std::string bytes;
-    char chunk[16384];
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (error) *error = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-fs::path lockPathFor(const fs::path& file) {
-    return file.parent_path() / ("." + file.filename().string() + ".lock");
-}
-
-}  // namespace
 
 Result<fs::path> profilePath() {
     auto folder = windowsDirectoryHostPath();
@@ -55,9 +17,19 @@ Result<fs::path> profilePath() {
     return *folder / "WIN.INI";
 }
 
+std::string profileNameForUser() {
+    const auto file = profilePath();
+    if (!file) return "WIN.INI";
+    const std::string folder = windowsDirectory();
+    const std::string dosName = folder.empty() ? "WIN.INI" : dos::join(folder, "WIN.INI");
+    return dosName + " (" + file->string() + ")";
+}
+
 std::string iniString(const fs::path& file, std::string_view section, std::string_view key,
                       std::string_view defaultValue) {
-    const auto bytes = readBytes(file);
+    const auto resolved = resolveIniFile(file);
+    if (!resolved) return std::string(defaultValue);
+    const auto bytes = readIniFile(*resolved);
     if (!bytes) return std::string(defaultValue);
     return IniFile::parse(*bytes).value(section, key).value_or(std::string(defaultValue));
 }
@@ -65,16 +37,16 @@ std::string iniString(const fs::path& file, std::string_view section, std::strin
 Status writeIniString(const fs::path& file, std::string_view section, std::string_view key,
                       std::string_view value) {
     if (Status valid = IniFile::checkEntry(section, key, value); !valid) return valid;
+    const auto resolved = resolveIniFile(file);
+    if (!resolved) return resolved.error();
 
-    auto lock = FileLock::acquire(lockPathFor(file));
+    auto lock = lockIniFile(file, *resolved);
     if (!lock) return lock.error();
-
-    int error = 0;
-    const auto bytes = readBytes(file, &error);
-    if (!bytes) return makeError("cannot read " + file.string() + ": " + std::strerror(error));
+    const auto bytes = readIniFile(*resolved);
+    if (!bytes) return bytes.error();
     IniFile ini = IniFile::parse(*bytes);
     if (Status set = ini.setValue(section, key, value); !set) return set;
-    return replaceFile(file, ini.serialise());
+    return replaceFile(*resolved, ini.serialise());
 }
 
 std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue) {

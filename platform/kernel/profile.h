@@ -1,12 +1,13 @@
 #pragma once
 // WIN.INI: the file "WIN.INI" in the Windows directory, read and written
-// through IniFile (ini_file.h) with its rules for names, blanks and layout.
+// through IniFile (ini_file.h) with its rules for names, blanks and layout,
+// and profile_file.h's rules for a link in its place.
 //
 // Reading needs no lock: a write replaces the whole file at once
 // (atomic_file.h), so a reader sees the old file or the new one. Writing
-// holds an flock on ".WIN.INI.lock" beside it from reading the old text to
-// renaming the new one, so two writers, in this process or another, never
-// lose each other's keys. A failed write leaves the old file as it was.
+// holds a lock on the file's folder from reading the old text to renaming
+// the new one, so two writers, in this process or another, never lose each
+// other's keys. A failed write leaves the old file as it was.
 
 #include "platform/common/result.h"
 
@@ -20,11 +21,17 @@ namespace kestrelle {
 // error when the Windows directory has no place (windows_folder.h).
 Result<std::filesystem::path> profilePath();
 
+// WIN.INI named for the user: its drive-letter path and, in brackets, its
+// host path ("c:\.local\share\kestrelle\windows\WIN.INI (/home/alice/...)").
+std::string profileNameForUser();
+
 // The value of section/key in WIN.INI, or the default when the file, the
-// section or the key is missing (an unreadable file counts as missing).
+// section or the key is missing (a file that cannot be read, or a link that
+// is not followed, counts as missing).
 std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue);
 // Writes section/key = value into WIN.INI. Refuses (changing nothing) an entry
-// IniFile::checkEntry refuses, in particular a value with CR or LF in it.
+// IniFile::checkEntry refuses, in particular a value with CR or LF in it. The
+// error says why, in words for the user ("Permission denied").
 Status writeProfileString(std::string_view section, std::string_view key, std::string_view value);
 
 // The same on any INI file.
