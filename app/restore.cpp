@@ -4,7 +4,7 @@
 #include "platform/files/drive_map.h"
 #include "platform/host/host.h"
 #include "platform/kernel/profile.h"
-#include "platform/user/system_parameters.h"
+#include "platform/user/desktop_color.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +40,7 @@ Status restoreWallpaper() {
     WallpaperRequest request;
     request.file = *file;
     request.tiled = std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0;
-    request.color = backgroundColour(profileString("colors", "Background", "0 0 0"));
+    request.color = desktopBackgroundColor();
     const Status applied = host().setDesktopWallpaper(request);
     if (!applied.ok()) return makeError("can't set the desktop wallpaper: " + applied.error().message);
     return Status::success();

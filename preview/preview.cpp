@@ -2,12 +2,11 @@
 
 #include "app/program.h"
 #include "main_window/form3.h"
-#include "platform/forms/conversions.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
-#include "platform/kernel/profile.h"
 #include "platform/gdi/gdi_functions.h"
+#include "platform/user/desktop_color.h"
 #include "preview/form2.h"
 
 #include <algorithm>
@@ -27,14 +26,6 @@ std::int16_t toInteger(double value) {
     return static_cast<std::int16_t>(std::clamp(roundHalfEven(value), -32768, 32767));
 }
 
-// A colour component: the text's number, rounded, clamped into 0-255.
-int colourComponent(const std::string& text) { return std::clamp(roundHalfEven(Val(text)), 0, 255); }
-
-// The text from a 1-based position, at most `length` characters (Mid).
-std::string mid(const std::string& text, std::size_t start, std::size_t length) {
-    if (start < 1 || start > text.size()) return {};
-    return text.substr(start - 1, length);
-}
 }  // namespace
 
 void LoadPreviewPicture(const std::string& folder, const std::string& fileName) {
@@ -102,22 +93,9 @@ void RenderDesktopPreview() {
 }
 
 void ReadDesktopColor() {
-    // The buffer keeps what lies past the value's end: the classic reader
-    // looked past the NUL, and the parsing below relies on it.
-    std::string buffer = "0 0 0" + std::string(256, ' ');
-    const std::string defaultValue = buffer;
-    GetProfileString("colors", "Background", defaultValue, buffer, 256);
-
-    const std::size_t space = buffer.find(' ');
-    const std::size_t p = space == std::string::npos ? 0 : space + 1;  // 1-based, 0 when absent
-    const std::string red = p > 0 ? buffer.substr(0, p - 1) : buffer;
-    const std::string rest = p > 0 ? mid(buffer, p + 1, 255) : std::string();
-    const std::size_t space2 = rest.find(' ');
-    const std::size_t q = space2 == std::string::npos ? 0 : space2 + 1;
-    const std::string green = q > 0 ? rest.substr(0, q - 1) : rest;
-    const std::string blue = q > 0 ? mid(rest, q + 1, 255) : std::string();
-
-    form2().setBackColor(qRgb(colourComponent(red), colourComponent(green), colourComponent(blue)));
+    // The desktop's own reading of WIN.INI, so the viewer shows the colour
+    // the wallpaper is set on.
+    form2().setBackColor(desktopBackgroundColor());
 }
 
 void ApplyPreviewFrame() {

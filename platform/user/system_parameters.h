@@ -14,14 +14,9 @@ inline constexpr int SPIF_UPDATEINIFILE = 1;
 // Wallpaper), and on a desktop that forgets its wallpaper at the end of the
 // session, a login entry sets it again (platform/autostart). The picture
 // then becomes the wallpaper of the user's real desktop, tiled or centred as
-// WIN.INI's [Desktop] TileWallPaper says, on the colour of WIN.INI's
-// [colors] Background. When the desktop refuses, the user is told why in a
+// WIN.INI's [Desktop] TileWallPaper says, on the desktop colour
+// (desktop_color.h). When the desktop refuses, the user is told why in a
 // message box. Returns nonzero on success.
 int SystemParametersInfo(int action, int uiParam, const std::string& parameter, int flags);
-
-// The desktop colour of a WIN.INI "Background" value: three numbers, red,
-// green and blue, separated by blanks; missing or unreadable numbers count
-// as 0 and values outside 0-255 are clamped into it.
-unsigned int backgroundColour(const std::string& value);
 
 }  // namespace kestrelle

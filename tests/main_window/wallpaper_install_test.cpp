@@ -339,5 +339,39 @@ TEST_F(InstallTest, WithNoPictureWhatTheViewerBoxHoldsIsInstalled) {
     EXPECT_EQ(written, viewerPixels());
 }
 
+// One reading of WIN.INI's Background: the desktop gets the colour the
+// viewer shows.
+struct ColourRow {
+    const char* name;
+    const char* background;
+    QRgb colour;
+};
+
+class OneColourTest : public InstallTest, public ::testing::WithParamInterface<ColourRow> {};
+
+TEST_P(OneColourTest, TheDesktopGetsTheColourTheViewerShows) {
+    const ColourRow& row = GetParam();
+    writeText("../windows/WIN.INI", std::string("[colors]\r\nBackground=") + row.background + "\r\n");
+    startWith({{"a.bmp", pattern(23, 17)}});
+
+    clickChange();
+
+    ASSERT_EQ(host_->wallpapers.size(), 1u) << host_->messageBoxes.size();
+    EXPECT_EQ(form2().BackColor() | 0xFF000000u, row.colour | 0xFF000000u) << std::hex << form2().BackColor();
+    EXPECT_EQ(host_->wallpapers[0].color | 0xFF000000u, row.colour | 0xFF000000u)
+        << std::hex << host_->wallpapers[0].color;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Background, OneColourTest,
+    ::testing::Values(ColourRow{"ThreeNumbers", "0 128 128", qRgb(0, 128, 128)},
+                      ColourRow{"RunsOfBlanks", "  7   8 9", qRgb(7, 0, 89)},
+                      ColourRow{"Exponent", "1e2 0 0", qRgb(100, 0, 0)},
+                      ColourRow{"FourthNumberJoinsBlue", "10 20 3 4", qRgb(10, 20, 34)},
+                      ColourRow{"OneNumber", "128", qRgb(128, 0, 0)},
+                      ColourRow{"OutOfRange", "300 -5 70000", qRgb(255, 0, 255)},
+                      ColourRow{"Commas", "12,34,56", qRgb(12, 0, 0)}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace kestrelle::testing
