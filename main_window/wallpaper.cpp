@@ -2,28 +2,68 @@
 // wallpaper. It is copied into the hidden Picture2, written as RIZOZIRE.BMP
 // in the Windows directory, the tiling choice goes to WIN.INI, and the
 // system sets the file as the wallpaper.
+//
+// The change is made whole or not at all. Every step that fails is reported
+// to the user, and what the steps before it changed is put back: the bitmap
+// that stood there before, WIN.INI as it was.
 
 #include "app/program.h"
 #include "main_window/form3.h"
+#include "platform/common/file_restore_point.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/drive_map.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
 #include "platform/kernel/profile.h"
+#include "platform/kernel/profile_snapshot.h"
 #include "platform/kernel/windows_directory.h"
 #include "platform/user/system_parameters.h"
 #include "preview/form2.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kestrelle {
 
 using namespace forms;
 
+namespace {
+
+constexpr const char* kNoPicture =
+    "No picture is chosen. Choose a picture in the file list first; the wallpaper was not changed.";
+constexpr const char* kNothingChanged = "The wallpaper bitmap and WIN.INI are as they were.";
+
+// A reason as the end of a sentence.
+std::string sentence(const std::string& text) {
+    if (!text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?')) return text;
+    return text + ".";
+}
+
+// What the user reads after a failure: the failure, and what became of the
+// earlier steps.
+std::string failure(const std::string& what, const std::string& reason, const std::vector<std::string>& undoFailures) {
+    std::string text = what + ": " + sentence(reason);
+    if (undoFailures.empty()) return text + " " + kNothingChanged;
+    for (const auto& undo : undoFailures) text += " " + sentence(undo);
+    return text;
+}
+
+}  // namespace
+
 void Form3::Command1_Click() {
     const int savedPointer = Screen().MousePointer();
     Screen().setMousePointer(kPointerHourglass);
-    const std::string fileName = "RIZOZIRE.BMP";
+    auto report = [&](const std::string& text) {
+        Screen().setMousePointer(savedPointer);
+        MsgBox(text, kOkOnly);
+    };
 
+    // Without a picture the viewer's box holds only its grey background,
+    // which is not made anyone's wallpaper.
+    PictureBox& viewerPicture = form2().DestinationPic;
+    if (viewerPicture.Picture().empty()) return report(kNoPicture);
+
+    const std::string fileName = "RIZOZIRE.BMP";
     std::string buffer(145, '\0');
     int length = GetWindowsDirectory(buffer, 145);
     // 145 characters held any Windows directory of the classic system; this
@@ -41,13 +81,10 @@ void Form3::Command1_Click() {
     if (windowsDir.empty() || !windowsHostDir) {
         const std::string reason =
             windowsHostDir ? "no drive letter is left for " + windowsHostDir->string() : windowsHostDir.error().message;
-        Screen().setMousePointer(savedPointer);
-        MsgBox("There is no Windows directory to keep the wallpaper in: " + reason + ". The wallpaper was not changed.",
-               kOkOnly);
-        return;
+        return report("There is no Windows directory to keep the wallpaper in: " + sentence(reason) +
+                      " The wallpaper was not changed.");
     }
 
-    PictureBox& viewerPicture = form2().DestinationPic;
     Picture2.setPicture(viewerPicture.Image());
     Picture2.setWidth(viewerPicture.Width());
     Picture2.setHeight(viewerPicture.Height());
@@ -56,26 +93,47 @@ void Form3::Command1_Click() {
 
     // One separator, also when the Windows directory is a drive's root.
     const std::string path = dos::join(windowsDir, fileName);
+    const auto hostFile = driveMap().toHostEntry(path);
+    const std::string bitmapName =
+        path + " (" + (hostFile ? *hostFile : *windowsHostDir / fileName).string() + ")";
+    const std::string cantWriteBitmap = "Can't write the wallpaper bitmap " + bitmapName;
+    if (!hostFile) return report(failure(cantWriteBitmap, hostFile.error().message, {}));
 
-    // The bitmap is written whole or not at all; when it cannot be written
-    // the user is told why and nothing else changes.
+    // The bitmap there now is kept aside until the whole change is made.
+    auto oldBitmap = FileRestorePoint::take(*hostFile);
+    if (!oldBitmap) return report(failure(cantWriteBitmap, oldBitmap.error().message, {}));
+    auto oldProfile = ProfileSnapshot::ofProfile({{"Desktop", "TileWallPaper"}, {"Desktop", "Wallpaper"}});
+    if (!oldProfile) return report(failure("Can't read " + profileNameForUser(), oldProfile.error().message, {}));
+
+    // Picture2's drawing area is the viewer's picture, pixel for pixel;
+    // without the viewer's frame it is two pixels smaller than the picture,
+    // which is then written as it is. Written whole or not at all.
     {
         ErrorResume resume;
-        // Picture2's drawing area is the viewer's picture, pixel for pixel;
-        // without the viewer's frame it is two pixels smaller than the
-        // picture, which is then written as it is.
         const StdPicture image = Picture2.clientPixels() == Picture2.Picture().size() ? Picture2.Image()
                                                                                        : Picture2.Picture();
         resume([&] { SavePicture(image, path); });
-        if (Err().Number != 0) {
-            Screen().setMousePointer(savedPointer);
-            MsgBox("Can't write " + path + ": " + Err().Description, kOkOnly);
-            return;
-        }
+        if (Err().Number != 0) return report(failure(cantWriteBitmap, Err().Description, {}));
     }
 
-    WriteProfileString("Desktop", "TileWallPaper", TileChecked.Value() == 0 ? "0" : "1");
-    SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE);
+    // From here on a failure puts back what the steps before it changed.
+    auto undo = [&](bool profileToo) {
+        std::vector<std::string> problems;
+        if (profileToo) {
+            if (Status restored = oldProfile->restore(); !restored)
+                problems.push_back(profileNameForUser() + " could not be put back as it was: " +
+                                   restored.error().message);
+        }
+        if (Status restored = oldBitmap->restore(); !restored)
+            problems.push_back("The previous wallpaper bitmap could not be put back: " + restored.error().message);
+        return problems;
+    };
+
+    if (Status tiled = writeProfileString("Desktop", "TileWallPaper", TileChecked.Value() == 0 ? "0" : "1"); !tiled)
+        return report(failure("Can't write the tiling choice to " + profileNameForUser(), tiled.error().message,
+                              undo(false)));
+    if (Status applied = systemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE); !applied)
+        return report(failure("Can't set the desktop wallpaper", applied.error().message, undo(true)));
     Screen().setMousePointer(savedPointer);
 }
 

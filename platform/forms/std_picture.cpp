@@ -110,7 +110,7 @@ StdPicture loadPictureFromHost(const std::filesystem::path& hostPath) {
 namespace kestrelle::forms {
 
 void SavePicture(const StdPicture& picture, const std::string& dosPath) {
-    auto hostPath = driveMap().toHost(dosPath);
+    auto hostPath = driveMap().toHostEntry(dosPath);
     if (!hostPath) throw RuntimeError(kErrPathNotFound, hostPath.error().message);
     const Status written = picture::writeBitmapFile(picture.raster(), *hostPath);
     if (!written.ok()) throw RuntimeError(kErrPathFileAccess, written.error().message);

@@ -51,8 +51,9 @@ StdPicture LoadPicture(const std::string& dosPath);
 StdPicture loadPictureFromHost(const std::filesystem::path& hostPath);
 
 // Writes a picture as a Windows bitmap file (24 bits), replacing the file at
-// once or not at all; raises "Path/File access error" (75) with the reason as
-// its description when it cannot be written.
+// once or not at all (a symbolic link at the name is replaced, never written
+// through); raises "Path/File access error" (75) with the reason as its
+// description when it cannot be written.
 void SavePicture(const StdPicture& picture, const std::string& dosPath);
 
 }  // namespace kestrelle::forms

@@ -96,8 +96,7 @@ Status writeBitmapFile(const QImage& image, const std::filesystem::path& file) {
         }
         return true;
     });
-    if (!written.ok()) return makeError("BMP: " + written.error().message);
-    return {};
+    return written;
 }
 
 }  // namespace kestrelle::picture

@@ -69,8 +69,8 @@ Result<Picture> loadFile(const std::filesystem::path& file);
 // Alpha is dropped.
 std::vector<std::uint8_t> encodeBitmap(const QImage& image);
 // Writes encodeBitmap() through an atomic replace (temporary file in the
-// same folder, flushed, renamed); on any failure returns an error and leaves
-// an existing file intact.
+// same folder, flushed, renamed); on any failure returns the system's reason
+// ("No space left on device") and leaves an existing file intact.
 Status writeBitmapFile(const QImage& image, const std::filesystem::path& file);
 
 }  // namespace kestrelle::picture

@@ -1,37 +1,40 @@
 #include "platform/user/system_parameters.h"
 
 #include "platform/files/drive_map.h"
-#include "platform/forms/runtime.h"
 #include "platform/host/host.h"
 #include "platform/kernel/profile.h"
 #include "platform/user/desktop_color.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace kestrelle {
 
-int SystemParametersInfo(int action, int uiParam, const std::string& parameter, int flags) {
+Status systemParametersInfo(int action, int uiParam, const std::string& parameter, int flags) {
     (void)uiParam;
-    if (action != SPI_SETDESKWALLPAPER) return 0;
-    if (flags & SPIF_UPDATEINIFILE) {
-        if (!writeProfileString("Desktop", "Wallpaper", parameter).ok()) return 0;
-    }
+    if (action != SPI_SETDESKWALLPAPER)
+        return makeError("the system setting " + std::to_string(action) + " cannot be changed here");
     auto file = driveMap().toHost(parameter);
-    if (!file) {
-        forms::MsgBox("Can't set the wallpaper " + parameter + ": " + file.error().message);
-        return 0;
-    }
+    if (!file) return makeError("the bitmap " + parameter + " cannot be found: " + file.error().message);
+
     WallpaperRequest request;
     request.file = *file;
     request.tiled = std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0;
     request.color = desktopBackgroundColor();
     request.keepAtLogin = (flags & SPIF_UPDATEINIFILE) != 0;
-    const Status applied = host().setDesktopWallpaper(request);
-    if (!applied.ok()) {
-        forms::MsgBox("Can't set the desktop wallpaper: " + applied.error().message);
-        return 0;
+    if (Status applied = host().setDesktopWallpaper(request); !applied) return applied;
+
+    // Recorded once the desktop has taken it, so a refusal leaves no record.
+    if (flags & SPIF_UPDATEINIFILE) {
+        if (Status recorded = writeProfileString("Desktop", "Wallpaper", parameter); !recorded)
+            return makeError("the desktop shows the new wallpaper, but it cannot be recorded in " +
+                             profileNameForUser() + ": " + recorded.error().message);
     }
-    return 1;
+    return Status::success();
+}
+
+int SystemParametersInfo(int action, int uiParam, const std::string& parameter, int flags) {
+    return systemParametersInfo(action, uiParam, parameter, flags).ok() ? 1 : 0;
 }
 
 }  // namespace kestrelle

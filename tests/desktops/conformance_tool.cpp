@@ -5,7 +5,7 @@
 //       picture is copied as RIZOZIRE.BMP into the Windows directory, WIN.INI
 //       gets the colour and TileWallPaper, and SystemParametersInfo sets the
 //       wallpaper on the session's desktop (the real host, as the program
-//       uses it). Exit 0 on success; 1 with the message the user would see.
+//       uses it). Exit 0 on success; 1 with the reason the user would read.
 //   check SCREENSHOT PICTURE TILED "R G B" [X Y W H]
 //       compares a screenshot with what the desktop should show: the picture
 //       tiled from the top-left corner, or centred on the colour, over the
@@ -71,10 +71,10 @@ int install(const std::string& picture, bool tiled, const std::string& colour) {
     }
     kestrelle::WriteProfileString("colors", "Background", colour);
     kestrelle::WriteProfileString("Desktop", "TileWallPaper", tiled ? "1" : "0");
-    const int done = kestrelle::SystemParametersInfo(kestrelle::SPI_SETDESKWALLPAPER, 0, bitmap,
-                                                     kestrelle::SPIF_UPDATEINIFILE);
-    if (done == 0 || tool->shown) {
-        std::cerr << "SystemParametersInfo failed\n";
+    const kestrelle::Status done = kestrelle::systemParametersInfo(kestrelle::SPI_SETDESKWALLPAPER, 0, bitmap,
+                                                                   kestrelle::SPIF_UPDATEINIFILE);
+    if (!done || tool->shown) {
+        std::cerr << "SystemParametersInfo failed" << (done ? "" : ": " + done.error().message) << "\n";
         return 1;
     }
     std::cout << "installed " << target.string() << "\n";

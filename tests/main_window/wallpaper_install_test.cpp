@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "main_window/form3.h"
+#include "platform/common/atomic_file.h"
 #include "platform/forms/runtime.h"
 #include "platform/kernel/profile.h"
 #include "platform/picture/picture.h"
@@ -77,6 +78,13 @@ protected:
         return form2().DestinationPic.Image().raster().convertToFormat(QImage::Format_RGB32);
     }
 
+    static std::set<std::string> namesIn(const std::filesystem::path& folder) {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
     static std::string contentsOf(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
@@ -104,11 +112,13 @@ TEST_P(TileChoiceTest, IsRecordedBeforeTheDesktopIsAsked) {
     EXPECT_EQ(host_->wallpapers[0].file, installed());
     EXPECT_EQ(host_->wallpapers[0].tiled, row.tiled);
     EXPECT_EQ(host_->wallpapers[0].color, qRgb(0, 128, 128));
-    // Both entries were in WIN.INI when the desktop was asked, under the
-    // hourglass; the pointer is back afterwards.
+    // The tiling choice was in WIN.INI when the desktop was asked, under the
+    // hourglass, and the file is recorded once the desktop took it; the
+    // pointer is back afterwards.
     ASSERT_EQ(probe_->atWallpaper.size(), 1u);
     EXPECT_EQ(probe_->atWallpaper[0].tile, row.value);
-    EXPECT_EQ(probe_->atWallpaper[0].wallpaper, "w:\\RIZOZIRE.BMP");
+    EXPECT_EQ(probe_->atWallpaper[0].wallpaper, "<missing>");
+    EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), "w:\\RIZOZIRE.BMP");
     EXPECT_EQ(probe_->atWallpaper[0].pointer, forms::kPointerHourglass);
     EXPECT_EQ(forms::Screen().MousePointer(), forms::kPointerDefault);
     EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), row.value);
@@ -213,7 +223,6 @@ TEST_F(InstallTest, ASecondInstallReplacesTheSameFile) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(windows_))
         names.insert(entry.path().filename().string());
-    names.erase(".WIN.INI.lock");
     EXPECT_EQ(names, (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
 }
 
@@ -249,95 +258,307 @@ TEST_F(InstallTest, AWindowsDirectoryAtADrivesRootGivesOneSeparator) {
     EXPECT_EQ(pixelsOf(driveC_ / "RIZOZIRE.BMP"), pattern(23, 17));
 }
 
-// Running as root, permissions stop nothing: the write is blocked by what
-// lies in the way instead.
-struct UnwritableRow { const char* name; bool folderInTheWay; };
+// What stood in the Windows directory before a change: the old bitmap (a
+// file, a link to a dotfile of the user's, or nothing) and the old WIN.INI.
+enum class OldBitmap { File, Link, None };
 
-class UnwritableTest : public InstallTest, public ::testing::WithParamInterface<UnwritableRow> {};
+// The steps of "Change Kestrelle" that can fail, and what makes them fail.
+enum class Fault {
+    BitmapWrite,        // the disk fills while the bitmap is written
+    BitmapRename,       // the new bitmap cannot be put in place
+    FolderForBitmap,    // a folder stands where the bitmap goes
+    TileWrite,          // the tiling choice cannot be written to WIN.INI
+    Record,             // the desktop took the picture, WIN.INI cannot record it
+    DesktopRefuses,     // the desktop refuses the picture
+    WinIniFolder,       // WIN.INI cannot be read: a folder in its place
+    WinIniLinkOutside,  // WIN.INI is a link to a file outside every drive
+    WindowsDirUnderFile,
+    NoHome,             // no HOME and no home in the password database
+    UndoWinIniFails,    // the desktop refuses, and WIN.INI cannot be put back
+};
 
-TEST_P(UnwritableTest, IsReportedAndChangesNothing) {
-    const UnwritableRow& row = GetParam();
-    std::string oldWinIni;
-    if (row.folderInTheWay) {
-        std::filesystem::create_directories(installed());
-        std::ofstream(winIni()) << "[Desktop]\nTileWallPaper=0\nWallpaper=w:\\OLD.BMP\n";
-        oldWinIni = contentsOf(winIni());
-    } else {
+struct FaultRow {
+    const char* name;
+    Fault fault;
+    OldBitmap old;
+    // The message, with {bitmap}, {winini} and {root} for the paths.
+    const char* message;
+    std::size_t desktopCalls;
+    friend void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
+};
+
+constexpr const char* kOldWinIni =
+    "[Desktop]\r\nTileWallPaper=0\r\nWallpaper=w:\\OLD.BMP\r\n[colors]\r\nBackground=0 0 128\r\n";
+
+class FaultTest : public InstallTest, public ::testing::WithParamInterface<FaultRow> {
+protected:
+    void TearDown() override {
+        setReplaceFaultForTesting({});
+        InstallTest::TearDown();
+    }
+
+    std::string expand(std::string text) const {
+        const std::pair<std::string, std::string> names[] = {
+            {"{bitmap}", "w:\\RIZOZIRE.BMP (" + (windows_ / "RIZOZIRE.BMP").string() + ")"},
+            {"{winini}", "w:\\WIN.INI (" + (windows_ / "WIN.INI").string() + ")"},
+            {"{root}", root_.string()},
+        };
+        for (const auto& [key, value] : names)
+            for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+                text.replace(at, key.size(), value);
+        return text;
+    }
+
+    // Fails the nth replacement of WIN.INI (counted from 1) at its rename.
+    void failWinIniWrite(int nth) {
+        auto count = std::make_shared<int>(0);
+        setReplaceFaultForTesting([count, nth](ReplaceStep step, const std::filesystem::path& target) {
+            return target.filename() == "WIN.INI" && step == ReplaceStep::Rename && ++*count == nth;
+        });
+    }
+    static void failBitmapAt(ReplaceStep failing) {
+        setReplaceFaultForTesting([failing](ReplaceStep step, const std::filesystem::path& target) {
+            return target.filename() == "RIZOZIRE.BMP" && step == failing;
+        });
+    }
+};
+
+TEST_P(FaultTest, EveryFailingStepIsReportedAndLeavesBitmapAndWinIniAsTheyWere) {
+    const FaultRow& row = GetParam();
+    namespace fs = std::filesystem;
+    fs::create_directories(windows_);
+    fs::create_directories(driveC_);
+    std::ofstream(driveC_ / ".profile") << "export PATH";
+    if (row.old == OldBitmap::File) {
+        ASSERT_TRUE(picture::writeBitmapFile(pattern(5, 3), windows_ / "RIZOZIRE.BMP").ok());
+    }
+    if (row.old == OldBitmap::Link) fs::create_symlink("../c/.profile", windows_ / "RIZOZIRE.BMP");
+    std::ofstream(winIni(), std::ios::binary) << kOldWinIni;
+
+    switch (row.fault) {
+    case Fault::FolderForBitmap: fs::create_directories(windows_ / "RIZOZIRE.BMP"); break;
+    case Fault::DesktopRefuses:
+    case Fault::UndoWinIniFails:
+        host_->wallpaperResult =
+            makeError("this desktop is not supported, the bitmap is at " + (windows_ / "RIZOZIRE.BMP").string());
+        break;
+    case Fault::WinIniFolder:
+        fs::remove(winIni());
+        fs::create_directories(winIni());
+        break;
+    case Fault::WinIniLinkOutside:
+        fs::remove(winIni());
+        fs::create_directories(root_ / "outside");
+        std::ofstream(root_ / "outside" / "WIN.INI", std::ios::binary) << kOldWinIni;
+        fs::create_symlink(root_ / "outside" / "WIN.INI", winIni());
+        break;
+    case Fault::WindowsDirUnderFile:
         std::ofstream(root_ / "plain-file") << "x";
         host_->settings["KESTRELLE_WINDIR"] = (root_ / "plain-file" / "windows").string();
         resetDriveMap();
+        break;
+    case Fault::NoHome:
+        host_->settings.erase("KESTRELLE_WINDIR");
+        host_->settings.erase("HOME");
+        resetDriveMap();
+        break;
+    default: break;
     }
+    const std::string bitmapBefore = contentsOf(windows_ / "RIZOZIRE.BMP");
+    const std::set<std::string> namesBefore = namesIn(windows_);
     startWith({{"a.bmp", pattern(23, 17)}});
     forms::runHandler([] { form3().TileChecked.setValue(1); });
+    switch (row.fault) {
+    case Fault::BitmapWrite: failBitmapAt(ReplaceStep::Write); break;
+    case Fault::BitmapRename: failBitmapAt(ReplaceStep::Rename); break;
+    case Fault::TileWrite: failWinIniWrite(1); break;
+    case Fault::Record: failWinIniWrite(2); break;
+    case Fault::UndoWinIniFails: failWinIniWrite(2); break;  // the first is the tiling choice
+    default: break;
+    }
     forms::Screen().setMousePointer(2);
-    ASSERT_TRUE(host_->messageBoxes.empty());
+    host_->messageBoxes.clear();
 
     clickChange();
 
     ASSERT_EQ(host_->messageBoxes.size(), 1u);
     const auto& box = host_->messageBoxes[0];
-    if (row.folderInTheWay) {
-        const std::string lead = "Can't write w:\\RIZOZIRE.BMP: ";
-        EXPECT_EQ(box.text.substr(0, lead.size()), lead) << box.text;
-        EXPECT_GT(box.text.size(), lead.size()) << "no reason given";
-    } else {
-        EXPECT_EQ(box.text, "There is no Windows directory to keep the wallpaper in: the folder " +
-                                (root_ / "plain-file" / "windows").string() +
-                                " cannot be created (Not a directory). The wallpaper was not changed.");
-    }
+    EXPECT_EQ(box.text, expand(row.message));
     EXPECT_EQ(box.caption, kApplicationTitle);
     EXPECT_EQ(box.buttons, MessageButtons::Ok);
     EXPECT_EQ(box.icon, MessageIcon::None);
-    EXPECT_TRUE(host_->wallpapers.empty());
     EXPECT_EQ(forms::Screen().MousePointer(), 2);
-    if (row.folderInTheWay) {
-        EXPECT_EQ(contentsOf(winIni()), oldWinIni);
-        EXPECT_TRUE(std::filesystem::is_directory(installed()));
-        // No half-written bitmap is left beside it.
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(windows_))
-            names.insert(entry.path().filename().string());
-        names.erase(".WIN.INI.lock");
-        EXPECT_EQ(names, (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
-    } else {
-        EXPECT_FALSE(std::filesystem::exists(root_ / "plain-file" / "windows"));
+    EXPECT_EQ(host_->wallpapers.size(), row.desktopCalls);
+
+    // The bitmap as it was: the same bytes, the same link, or still nothing.
+    switch (row.old) {
+    case OldBitmap::File: EXPECT_EQ(contentsOf(windows_ / "RIZOZIRE.BMP"), bitmapBefore); break;
+    case OldBitmap::Link:
+        ASSERT_TRUE(fs::is_symlink(fs::symlink_status(windows_ / "RIZOZIRE.BMP")));
+        EXPECT_EQ(fs::read_symlink(windows_ / "RIZOZIRE.BMP"), "../c/.profile");
+        break;
+    case OldBitmap::None:
+        EXPECT_EQ(fs::is_directory(windows_ / "RIZOZIRE.BMP"), row.fault == Fault::FolderForBitmap);
+        EXPECT_EQ(fs::exists(fs::symlink_status(windows_ / "RIZOZIRE.BMP")), row.fault == Fault::FolderForBitmap);
+        break;
     }
+    EXPECT_EQ(contentsOf(driveC_ / ".profile"), "export PATH");
+    // WIN.INI as it was, except where putting it back is the failure.
+    if (row.fault == Fault::WinIniFolder) {
+        EXPECT_TRUE(fs::is_directory(winIni()));
+    } else if (row.fault == Fault::WinIniLinkOutside) {
+        EXPECT_EQ(fs::read_symlink(winIni()), root_ / "outside" / "WIN.INI");
+        EXPECT_EQ(contentsOf(root_ / "outside" / "WIN.INI"), kOldWinIni);
+    } else if (row.fault == Fault::UndoWinIniFails) {
+        EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
+        EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), "w:\\OLD.BMP");
+    } else {
+        EXPECT_EQ(contentsOf(winIni()), kOldWinIni);
+    }
+    EXPECT_EQ(namesIn(windows_), namesBefore) << "something was left in the Windows directory";
 }
 
-INSTANTIATE_TEST_SUITE_P(Bitmap, UnwritableTest,
-                         ::testing::Values(UnwritableRow{"FolderInTheBitmapsPlace", true},
-                                           UnwritableRow{"WindowsDirectoryUnderAFile", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FaultTest,
+    ::testing::Values(
+        FaultRow{"BitmapWrite", Fault::BitmapWrite, OldBitmap::File,
+                 "Can't write the wallpaper bitmap {bitmap}: No space left on device. "
+                 "The wallpaper bitmap and WIN.INI are as they were.",
+                 0},
+        FaultRow{"BitmapRename", Fault::BitmapRename, OldBitmap::Link,
+                 "Can't write the wallpaper bitmap {bitmap}: Input/output error. "
+                 "The wallpaper bitmap and WIN.INI are as they were.",
+                 0},
+        FaultRow{"FolderForBitmap", Fault::FolderForBitmap, OldBitmap::None,
+                 "Can't write the wallpaper bitmap {bitmap}: Is a directory. "
+                 "The wallpaper bitmap and WIN.INI are as they were.",
+                 0},
+        FaultRow{"TileWrite", Fault::TileWrite, OldBitmap::File,
+                 "Can't write the tiling choice to {winini}: Input/output error. "
+                 "The wallpaper bitmap and WIN.INI are as they were.",
+                 0},
+        FaultRow{"Record", Fault::Record, OldBitmap::File,
+                 "Can't set the desktop wallpaper: the desktop shows the new wallpaper, but it cannot be recorded "
+                 "in {winini}: Input/output error. The wallpaper bitmap and WIN.INI are as they were.",
+                 1},
+        FaultRow{"DesktopRefuses", Fault::DesktopRefuses, OldBitmap::File,
+                 "Can't set the desktop wallpaper: this desktop is not supported, the bitmap is at "
+                 "{root}/windows/RIZOZIRE.BMP. The wallpaper bitmap and WIN.INI are as they were.",
+                 1},
+        FaultRow{"DesktopRefusesOverALink", Fault::DesktopRefuses, OldBitmap::Link,
+                 "Can't set the desktop wallpaper: this desktop is not supported, the bitmap is at "
+                 "{root}/windows/RIZOZIRE.BMP. The wallpaper bitmap and WIN.INI are as they were.",
+                 1},
+        FaultRow{"DesktopRefusesTheFirstBitmap", Fault::DesktopRefuses, OldBitmap::None,
+                 "Can't set the desktop wallpaper: this desktop is not supported, the bitmap is at "
+                 "{root}/windows/RIZOZIRE.BMP. The wallpaper bitmap and WIN.INI are as they were.",
+                 1},
+        FaultRow{"WinIniFolder", Fault::WinIniFolder, OldBitmap::File,
+                 "Can't read {winini}: Is a directory. The wallpaper bitmap and WIN.INI are as they were.", 0},
+        FaultRow{"WinIniLinkOutside", Fault::WinIniLinkOutside, OldBitmap::File,
+                 "Can't read {winini}: it is a link that leads outside every drive (to {root}/outside/WIN.INI), "
+                 "and such a link is not followed. The wallpaper bitmap and WIN.INI are as they were.",
+                 0},
+        FaultRow{"WindowsDirUnderFile", Fault::WindowsDirUnderFile, OldBitmap::File,
+                 "There is no Windows directory to keep the wallpaper in: the folder {root}/plain-file/windows "
+                 "cannot be created (Not a directory). The wallpaper was not changed.",
+                 0},
+        FaultRow{"NoHome", Fault::NoHome, OldBitmap::File,
+                 "There is no Windows directory to keep the wallpaper in: HOME is not set and the password "
+                 "database gives no home folder for this user. The wallpaper was not changed.",
+                 0},
+        FaultRow{"UndoWinIniFails", Fault::UndoWinIniFails, OldBitmap::File,
+                 "Can't set the desktop wallpaper: this desktop is not supported, the bitmap is at "
+                 "{root}/windows/RIZOZIRE.BMP. {winini} could not be put back as it was: Input/output error.",
+                 1}),
+    [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(InstallTest, ADesktopThatRefusesIsReportedAndWinIniKeepsWhatWasWritten) {
+// The bitmap is the program's own file: a link in its place is replaced,
+// and what it led to is never written.
+TEST_F(InstallTest, ALinkInTheBitmapsPlaceIsReplacedNeverWrittenThrough) {
+    std::filesystem::create_directories(windows_);
+    std::ofstream(driveC_ / ".profile") << "export PATH";
+    std::filesystem::create_symlink(driveC_ / ".profile", installed());
     startWith({{"a.bmp", pattern(23, 17)}});
-    forms::runHandler([] { form3().TileChecked.setValue(1); });
-    host_->wallpaperResult = makeError("the desktop is busy");
+
+    clickChange();
+
+    EXPECT_TRUE(host_->messageBoxes.empty()) << host_->messageBoxes[0].text;
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(installed())));
+    EXPECT_EQ(pixelsOf(installed()), pattern(23, 17));
+    EXPECT_EQ(contentsOf(driveC_ / ".profile"), "export PATH");
+}
+
+// WIN.INI kept with the user's dotfiles: the file there takes the change,
+// and the link stays.
+TEST_F(InstallTest, AWinIniLinkInsideTheDrivesIsFollowedAndStays) {
+    std::filesystem::create_directories(windows_);
+    writeText("dotfiles/win.ini", "[colors]\r\nBackground=1 2 3\r\n");
+    std::filesystem::create_symlink(driveC_ / "dotfiles" / "win.ini", winIni());
+    startWith({{"a.bmp", pattern(23, 17)}});
+
+    clickChange();
+
+    EXPECT_TRUE(host_->messageBoxes.empty()) << host_->messageBoxes[0].text;
+    EXPECT_EQ(std::filesystem::read_symlink(winIni()), driveC_ / "dotfiles" / "win.ini");
+    EXPECT_EQ(contentsOf(driveC_ / "dotfiles" / "win.ini"),
+              "[colors]\r\nBackground=1 2 3\r\n\r\n[Desktop]\r\nTileWallPaper=1\r\nWallpaper=w:\\RIZOZIRE.BMP\r\n");
+    ASSERT_EQ(host_->wallpapers.size(), 1u);
+    EXPECT_EQ(host_->wallpapers[0].color, qRgb(1, 2, 3));
+    EXPECT_EQ(namesIn(driveC_ / "dotfiles"), (std::set<std::string>{"win.ini"}));
+}
+
+// Without HOME, the Windows directory is in the home folder the password
+// database gives, never in a folder other users share.
+TEST_F(InstallTest, WithHomeUnsetTheWindowsDirectoryIsInTheAccountsHome) {
+    host_->settings.erase("HOME");
+    host_->settings.erase("KESTRELLE_WINDIR");
+    host_->accountHome = root_ / "home";
+    resetDriveMap();
+    startWith({{"a.bmp", pattern(23, 17)}});
+
+    clickChange();
+
+    EXPECT_TRUE(host_->messageBoxes.empty()) << host_->messageBoxes[0].text;
+    const auto windows = root_ / "home" / ".local" / "share" / "kestrelle" / "windows";
+    ASSERT_EQ(host_->wallpapers.size(), 1u);
+    EXPECT_EQ(host_->wallpapers[0].file, windows / "RIZOZIRE.BMP");
+    EXPECT_EQ(pixelsOf(windows / "RIZOZIRE.BMP"), pattern(23, 17));
+    EXPECT_EQ(iniString(windows / "WIN.INI", "Desktop", "TileWallPaper", ""), "1");
+}
+
+struct NoPictureRow {
+    const char* name;
+    bool badFile;  // the start folder holds only a file that is not a picture
+};
+
+class NoPictureTest : public InstallTest, public ::testing::WithParamInterface<NoPictureRow> {};
+
+TEST_P(NoPictureTest, TellsTheUserAndChangesNothing) {
+    std::filesystem::create_directories(windows_);
+    ASSERT_TRUE(picture::writeBitmapFile(pattern(5, 3), installed()).ok());
+    std::ofstream(winIni(), std::ios::binary) << kOldWinIni;
+    const std::string bitmapBefore = contentsOf(installed());
+    if (GetParam().badFile) writeText("pics/broken.bmp", "not a picture");
+    startWith({});
+    ASSERT_TRUE(form2().DestinationPic.Picture().empty());
+    host_->messageBoxes.clear();
 
     clickChange();
 
     ASSERT_EQ(host_->messageBoxes.size(), 1u);
-    EXPECT_NE(host_->messageBoxes[0].text.find("the desktop is busy"), std::string::npos)
-        << host_->messageBoxes[0].text;
-    EXPECT_EQ(host_->messageBoxes[0].caption, kApplicationTitle);
-    EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
-    EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), "w:\\RIZOZIRE.BMP");
-    EXPECT_EQ(pixelsOf(installed()), pattern(23, 17));
+    EXPECT_EQ(host_->messageBoxes[0].text,
+              "No picture is chosen. Choose a picture in the file list first; the wallpaper was not changed.");
+    EXPECT_TRUE(host_->wallpapers.empty());
+    EXPECT_EQ(contentsOf(installed()), bitmapBefore);
+    EXPECT_EQ(contentsOf(winIni()), kOldWinIni);
     EXPECT_EQ(forms::Screen().MousePointer(), forms::kPointerDefault);
 }
 
-TEST_F(InstallTest, WithNoPictureWhatTheViewerBoxHoldsIsInstalled) {
-    startWith({});
-    ASSERT_EQ(form3().File1.ListCount(), 0);
-
-    clickChange();
-
-    EXPECT_TRUE(host_->messageBoxes.empty());
-    ASSERT_EQ(host_->wallpapers.size(), 1u);
-    const QImage written = pixelsOf(installed());
-    EXPECT_FALSE(written.isNull());
-    EXPECT_EQ(written, viewerPixels());
-}
+INSTANTIATE_TEST_SUITE_P(Start, NoPictureTest,
+                         ::testing::Values(NoPictureRow{"FolderWithoutPictures", false},
+                                           NoPictureRow{"FirstFileNotAPicture", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // One reading of WIN.INI's Background: the desktop gets the colour the
 // viewer shows.

@@ -62,7 +62,7 @@ TEST(BitmapWriter, AMissingFolderIsAnError) {
     QTemporaryDir dir;
     const Status status = writeBitmapFile(oddImage(), fs::path(dir.path().toStdString()) / "no" / "such" / "out.bmp");
     ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error().message.find("BMP: "), std::string::npos);
+    EXPECT_EQ(status.error().message, "No such file or directory");
 }
 
 TEST(BitmapWriter, AFailedWriteLeavesTheOldFileIntact) {
