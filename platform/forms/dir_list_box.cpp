@@ -13,7 +13,7 @@ namespace kestrelle::forms {
 std::string currentFolderOf(char driveLetter) { return dos::displayCase(driveMap().currentFolder(driveLetter)); }
 
 DirListBox::DirListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex)
-    : ListControl(form, std::move(name), design, tabIndex) {
+    : ListControl(form, std::move(name), design, tabIndex, ListKeys::MovesHighlightOnly) {
     try {
         open(dos::displayCase(startFolder()));
     } catch (const RuntimeError&) {

@@ -2,7 +2,8 @@
 // A folder list: the folders from the root of a drive down to the open
 // folder (indices -n .. -1, the open folder being -1), then the subfolders of
 // the open folder (0 .. ListCount - 1), each as a full drive-letter path.
-// Assigning its path raises Change.
+// Assigning its path raises Change. The keys move its highlight only;
+// Enter, Space or a click raises Click on the highlighted entry.
 
 #include "platform/forms/list_control.h"
 

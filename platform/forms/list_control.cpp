@@ -1,9 +1,9 @@
 #include "platform/forms/list_control.h"
 
 #include "platform/forms/classic_style.h"
+#include "platform/forms/list_view.h"
 #include "platform/forms/runtime.h"
 
-#include <QListView>
 #include <QPalette>
 #include <QTimer>
 
@@ -13,17 +13,16 @@ int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= owner_.rowCount()) return {};
-    if (role == Qt::DisplayRole) {
-        const QString text = owner_.rowText(index.row());
-        const int indent = owner_.rowIndent(index.row());
-        return indent > 0 ? QString(indent * 2, QLatin1Char(' ')) + text : text;
-    }
+    // The text is the entry alone, so that type-ahead finds it by its first
+    // letters; the delegate draws the indentation.
+    if (role == Qt::DisplayRole) return owner_.rowText(index.row());
+    if (role == kIndentRole) return owner_.rowIndent(index.row());
     return {};
 }
 
-ListControl::ListControl(Form& form, std::string name, const TwipsRect& design, int tabIndex)
-    : Control(form, std::move(name), new QListView, design, tabIndex) {
-    view_ = static_cast<QListView*>(widget());
+ListControl::ListControl(Form& form, std::string name, const TwipsRect& design, int tabIndex, ListKeys keys)
+    : Control(form, std::move(name), new ListView(*this), design, tabIndex), keys_(keys) {
+    view_ = static_cast<ListView*>(widget());
     model_ = new ListModel(*this);
     model_->setParent(view_);
     view_->setModel(model_);
@@ -35,18 +34,32 @@ ListControl::ListControl(Form& form, std::string name, const TwipsRect& design, 
     view_->setFrameShape(QFrame::Box);
     view_->setLineWidth(1);
     applyColours();
-    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (quiet_ || !current.isValid()) return;
-                // The Click runs once the view has finished with the
-                // selection, so it may rebuild the list.
-                clickPending_ = true;
-                QTimer::singleShot(0, this, [this] { flushPendingClick(); });
-            });
     connect(view_, &QListView::doubleClicked, this, [this](const QModelIndex&) {
         flushPendingClick();
         runHandler(DblClick);
     });
+}
+
+QListView* ListControl::view() const { return view_; }
+
+void ListControl::entryPressed() { requestClick(); }
+
+void ListControl::highlightMoved(MoveSource source) {
+    if (quiet_) return;
+    if (source == MoveSource::Mouse || keys_ == ListKeys::MovesSelect) requestClick();
+}
+
+void ListControl::activateHighlight() {
+    flushPendingClick();
+    if (selectedRow() >= 0) runHandler(Click);
+}
+
+void ListControl::requestClick() {
+    // The Click runs once the view has finished with the event, so that it
+    // may rebuild the list it was raised by.
+    if (clickPending_) return;
+    clickPending_ = true;
+    QTimer::singleShot(0, this, [this] { flushPendingClick(); });
 }
 
 void ListControl::flushPendingClick() {
@@ -77,6 +90,7 @@ void ListControl::selectRowQuietly(int row) {
 void ListControl::rowsChanged(int selectRow) {
     quiet_ = true;
     clickPending_ = false;
+    view_->rowsReplaced();
     model_->reset();
     quiet_ = false;
     selectRowQuietly(selectRow);

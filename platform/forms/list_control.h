@@ -1,9 +1,14 @@
 #pragma once
 // The common part of the list controls (list box, folder list, file list):
-// a view over entries with a selection index. A selection made by the user,
-// with the mouse or the keyboard (arrows, type-ahead), raises Click; so does
-// an assignment of the selection index by the program. A double click raises
-// Click (for its first press) and then DblClick.
+// a view over entries with a selection index. Every press of the left
+// button on an entry raises Click, also on the entry already selected; so
+// does an assignment of the selection index by the program. What the
+// keyboard does depends on the list: in a list of choices each move of the
+// highlight (arrows, Home/End, PageUp/PageDown, type-ahead) selects and
+// raises Click, and Enter is left to the form's default button; in a list of
+// places to open (the folder list) the keys move the highlight only, and
+// Enter or Space raises Click on it. A double click raises Click (for its
+// first press) and then DblClick.
 
 #include "platform/forms/control.h"
 
@@ -17,6 +22,17 @@ class QListView;
 namespace kestrelle::forms {
 
 class ListControl;
+class ListView;
+enum class MoveSource;
+
+// How the keyboard works a list.
+enum class ListKeys {
+    MovesSelect,        // each move selects and raises Click
+    MovesHighlightOnly  // moves only highlight; Enter and Space raise Click
+};
+
+// The model's role for an entry's indentation level (the folder list's tree).
+inline constexpr int kIndentRole = Qt::UserRole + 1;
 
 class ListModel : public QAbstractListModel {
     Q_OBJECT
@@ -36,17 +52,26 @@ private:
 class ListControl : public Control {
     Q_OBJECT
 public:
-    ListControl(Form& form, std::string name, const TwipsRect& design, int tabIndex);
+    ListControl(Form& form, std::string name, const TwipsRect& design, int tabIndex,
+                ListKeys keys = ListKeys::MovesSelect);
 
     std::function<void()> Click;
     std::function<void()> DblClick;
 
-    QListView* view() const { return view_; }
+    QListView* view() const;
 
     // For the model.
     virtual int rowCount() const = 0;
     virtual QString rowText(int row) const = 0;
     virtual int rowIndent(int row) const { (void)row; return 0; }
+
+    // For the view.
+    bool takesEnter() const { return keys_ == ListKeys::MovesHighlightOnly; }
+    void entryPressed();
+    void highlightMoved(MoveSource source);
+    void activateHighlight();
+
+    void setBackColor(QRgb color) override;
 
 protected:
     // The row that is selected, -1 for none.
@@ -56,13 +81,12 @@ protected:
     // The rows changed: the view is rebuilt and the given row selected, quietly.
     void rowsChanged(int selectRow);
 
-public:
-    void setBackColor(QRgb color) override;
-
 private:
+    void requestClick();
     void flushPendingClick();
-    QListView* view_;
+    ListView* view_;
     ListModel* model_;
+    ListKeys keys_;
     bool quiet_ = false;
     bool clickPending_ = false;
 };
