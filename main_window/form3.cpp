@@ -101,8 +101,11 @@ Form3::Form3()
     Label1.setVisible(false);
     Command2.setVisible(false);
     Command2.setEnabled(false);
-    // Enter anywhere in the window installs the wallpaper.
+    // Enter installs the wallpaper wherever the focus is, unless the focused
+    // control has a use of its own for it: a push button, an icon button,
+    // the folder list (which opens the highlighted folder).
     Command1.setDefault(true);
+    for (forms::PictureBox* icon : {&Picture5, &Picture4, &Picture3}) icon->setActsAsButton(true);
 
     Picture5.setPicture(forms::StdPicture::fromImage(artwork::aboutButtonIcon()));
     Picture4.setPicture(forms::StdPicture::fromImage(artwork::sinkButtonIcon()));

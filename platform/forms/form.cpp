@@ -95,8 +95,13 @@ void FormWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 
 bool FormWindow::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress && form_.handleKey(static_cast<QKeyEvent*>(event))) return true;
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // A window activated with nothing focused starts at its first tab stop.
+    if (event->type() == QEvent::WindowActivate && !focusWidget()) form_.focusNextStop(true);
+    return handled;
 }
+
+bool FormWindow::focusNextPrevChild(bool next) { return form_.focusNextStop(next); }
 
 // --- Form ---
 
@@ -142,6 +147,55 @@ void Form::applyTabOrder() {
     std::stable_sort(order.begin(), order.end(),
                      [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
+}
+
+std::vector<Control*> Form::tabStops() const {
+    const QRect client(QPoint(0, 0), window_->size());
+    std::vector<Control*> stops;
+    for (Control* c : controls_) {
+        QWidget* w = c->widget();
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window_.get()) && w->isEnabled() &&
+            client.intersects(w->geometry())) {
+            stops.push_back(c);
+        }
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+    return stops;
+}
+
+Control* Form::focusedControl() const {
+    for (QWidget* w = window_->focusWidget(); w && w != window_.get(); w = w->parentWidget()) {
+        if (auto* c = qobject_cast<Control*>(w->property("kestrelle.control").value<QObject*>())) return c;
+    }
+    return nullptr;
+}
+
+bool Form::focusNextStop(bool next) {
+    const std::vector<Control*> stops = tabStops();
+    if (stops.empty()) return false;
+    const Control* current = focusedControl();
+    Control* target = next ? stops.front() : stops.back();
+    if (current) {
+        // The next stop after the current control's tab index, round the end.
+        if (next) {
+            for (Control* c : stops) {
+                if (c->TabIndex() > current->TabIndex()) {
+                    target = c;
+                    break;
+                }
+            }
+        } else {
+            for (auto it = stops.rbegin(); it != stops.rend(); ++it) {
+                if ((*it)->TabIndex() < current->TabIndex()) {
+                    target = *it;
+                    break;
+                }
+            }
+        }
+    }
+    target->widget()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Form::Load() {
@@ -279,6 +333,7 @@ void Form::SetFocus() {
     window_->raise();
     window_->activateWindow();
     if (QWidget* w = window_->focusWidget()) w->setFocus(Qt::ActiveWindowFocusReason);
+    else focusNextStop(true);
 }
 
 double Form::fromPixels(int pixels) const {

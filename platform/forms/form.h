@@ -46,6 +46,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Form& form_;
@@ -137,6 +138,12 @@ public:
     void setCancelButton(CommandButton* button) { cancelButton_ = button; }
     // Orders keyboard focus by tab index; called once the controls exist.
     void applyTabOrder();
+    // The controls a person can reach with Tab, in tab-index order: shown,
+    // enabled, taking the focus, and at least partly inside the client
+    // area (the working controls below it are never reached).
+    std::vector<Control*> tabStops() const;
+    // The control that holds the keyboard focus, or nullptr.
+    Control* focusedControl() const;
 
 private:
     friend class FormWindow;
@@ -146,6 +153,7 @@ private:
     void applyOuterRequest();
     QMargins margins() const;
     bool handleKey(QKeyEvent* event);
+    bool focusNextStop(bool next);
 
     std::string name_;
     std::unique_ptr<FormWindow> window_;

@@ -3,8 +3,11 @@
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace kestrelle::forms {
 namespace {
@@ -32,6 +35,23 @@ void PictureBoxWidget::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    if (box_.actsAsButton_ && hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(box_.border_ + 1, box_.border_ + 1, -box_.border_ - 1, -box_.border_ - 1);
+        focus.backgroundColor = palette().color(QPalette::Window);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
+void PictureBoxWidget::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (box_.actsAsButton_ && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat()) runHandler(box_.Click);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PictureBoxWidget::mousePressEvent(QMouseEvent* event) {
@@ -78,6 +98,11 @@ PictureBox::~PictureBox() = default;
 void PictureBox::setBorderStyle(int style) {
     border_ = style == 1 ? 1 : 0;
     geometryChanged();
+    widget()->update();
+}
+
+void PictureBox::setActsAsButton(bool on) {
+    actsAsButton_ = on;
     widget()->update();
 }
 

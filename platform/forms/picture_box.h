@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 
@@ -29,6 +30,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PictureBox& box_;
@@ -79,6 +81,12 @@ public:
     QSize clientPixels() const { return surface_->clientSize(); }
     QPoint clientOrigin() const { return QPoint(border_, border_); }
 
+    // A picture box that serves as a push button (an icon the user clicks):
+    // Space and Enter click it while it has the focus, which it shows with a
+    // focus mark.
+    void setActsAsButton(bool on);
+    bool ActsAsButton() const { return actsAsButton_; }
+
     std::function<void()> Click;
     std::function<void()> DblClick;
     std::function<void(int button, int shift, float x, float y)> MouseDown;
@@ -99,6 +107,7 @@ private:
     double userScaleWidth_ = 0;
     double userScaleHeight_ = 0;
     bool pressed_ = false;
+    bool actsAsButton_ = false;
 };
 
 }  // namespace kestrelle::forms
