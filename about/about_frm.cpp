@@ -1,6 +1,7 @@
 #include "about/about_frm.h"
 
 #include "app/artwork/artwork.h"
+#include "platform/forms/classic_face.h"
 #include "platform/forms/runtime.h"
 #include "platform/kernel/version.h"
 

@@ -1,6 +1,7 @@
 #include "main_window/form3.h"
 
 #include "app/artwork/artwork.h"
+#include "platform/forms/classic_face.h"
 #include "platform/forms/runtime.h"
 #include "preview/preview.h"
 

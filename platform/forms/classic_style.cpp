@@ -1,10 +1,12 @@
 #include "platform/forms/classic_style.h"
 
+#include "platform/forms/classic_text.h"
 #include "platform/forms/list_control.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
 #include <QStyleFactory>
@@ -31,9 +33,18 @@ bool needsOverstrike(const QFont& font) {
 
 void ClassicStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
                                 bool enabled, const QString& text, QPalette::ColorRole textRole) const {
-    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
-    if (needsOverstrike(painter->font()))
-        QProxyStyle::drawItemText(painter, rect.translated(1, 0), flags, palette, enabled, text, textRole);
+    if (text.isEmpty()) return;
+    const QPen saved = painter->pen();
+    if (textRole != QPalette::NoRole) painter->setPen(QPen(palette.brush(textRole), saved.widthF()));
+    // Disabled text is etched, as the Windows style has it.
+    if (!enabled && proxy()->styleHint(SH_EtchDisabledText)) {
+        const QPen pen = painter->pen();
+        painter->setPen(palette.light().color());
+        drawClassicText(*painter, rect.adjusted(1, 1, 1, 1), flags, text, painter->font());
+        painter->setPen(pen);
+    }
+    drawClassicText(*painter, rect, flags, text, painter->font());
+    painter->setPen(saved);
 }
 
 void ClassicItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -50,12 +61,9 @@ void ClassicItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect textRect =
         style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2 + indent, 0, 0, 0);
     painter->save();
-    painter->setFont(opt.font);
     const bool selected = (opt.state & QStyle::State_Selected) != 0;
     painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    painter->drawText(textRect, flags, text);
-    if (needsOverstrike(opt.font)) painter->drawText(textRect.translated(1, 0), flags, text);
+    drawClassicText(*painter, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text, opt.font);
     painter->restore();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The classic look: Qt's "Windows" style, with bold text drawn the way the
-// classic system drew bold in a bitmap face that has no bold strike: the
-// regular glyphs struck twice, one pixel apart.
+// The classic look: Qt's "Windows" style, with every text of the controls
+// drawn by classic_text.h (the bitmap face from its strikes, bold struck
+// twice one pixel apart, plain text only).
 
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
@@ -19,7 +19,7 @@ public:
 // Whether a font asks for bold that its face cannot give, so it is struck twice.
 bool needsOverstrike(const QFont& font);
 
-// List entries in the classic face, bold struck twice where needed.
+// List entries in the classic face, indented by their level.
 class ClassicItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

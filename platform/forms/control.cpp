@@ -1,6 +1,7 @@
 #include "platform/forms/control.h"
 
 #include "platform/forms/form.h"
+#include "platform/forms/classic_face.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 

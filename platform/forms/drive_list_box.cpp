@@ -2,6 +2,7 @@
 
 #include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
+#include "platform/forms/classic_style.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/opening_combo_box.h"
 #include "platform/forms/runtime.h"
@@ -13,6 +14,8 @@ DriveListBox::DriveListBox(Form& form, std::string name, const TwipsRect& design
     : Control(form, std::move(name), new OpeningComboBox, design, tabIndex) {
     combo_ = static_cast<OpeningComboBox*>(widget());
     combo_->setFocusPolicy(Qt::StrongFocus);
+    // The open list draws its entries as every list does.
+    combo_->setItemDelegate(new ClassicItemDelegate(combo_));
     const auto start = dos::driveLetter(startFolder());
     texts_ = driveMap().driveTexts();
     for (std::size_t i = 0; i < texts_.size(); ++i) {

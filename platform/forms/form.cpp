@@ -2,6 +2,7 @@
 
 #include "platform/forms/command_button.h"
 #include "platform/forms/control.h"
+#include "platform/forms/classic_face.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 #include "platform/host/host.h"

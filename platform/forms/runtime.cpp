@@ -1,5 +1,6 @@
 #include "platform/forms/runtime.h"
 
+#include "platform/forms/classic_face.h"
 #include "platform/forms/classic_style.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/message_style.h"
@@ -7,9 +8,7 @@
 #include "platform/host/host.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -25,39 +24,6 @@ std::string& titleStorage() {
 bool& endedFlag() {
     static bool ended = false;
     return ended;
-}
-struct Faces {
-    bool ready = false;
-    QString bitmap;   // the classic bitmap face, 13-pixel strike
-    QString outline;  // an outline face for the larger sizes and the fallback
-};
-Faces& faces() {
-    static Faces f;
-    return f;
-}
-
-void registerClassicFaces() {
-    Faces& f = faces();
-    if (f.ready) return;
-    f.ready = true;
-    // Debian's fonts-wine carries a free "MS Sans Serif" made of bitmap
-    // strikes, and Tahoma; they live outside fontconfig's folders, so they
-    // are registered here.
-    for (const char* path : {"/usr/share/wine/fonts/ms_sans_serif.ttf", "/usr/share/wine/fonts/tahoma.ttf"}) {
-        if (QFile::exists(QString::fromLatin1(path))) QFontDatabase::addApplicationFont(QString::fromLatin1(path));
-    }
-    const QStringList families = QFontDatabase::families();
-    if (families.contains(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive)) f.bitmap = QStringLiteral("MS Sans Serif");
-    // Tahoma first, the bitmap face's outline kin; its free bold is lighter
-    // than its regular, so it is not registered and bold is struck twice
-    // as in the bitmap face (classic_style.cpp).
-    for (const char* name : {"Tahoma", "DejaVu Sans", "Liberation Sans"}) {
-        if (families.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
-            f.outline = QString::fromLatin1(name);
-            break;
-        }
-    }
-    if (f.outline.isEmpty()) f.outline = QStringLiteral("Sans Serif");
 }
 }  // namespace
 
@@ -87,25 +53,6 @@ void initialiseRuntime() {
     QApplication::setPalette(palette);
     registerClassicFaces();
     QApplication::setFont(classicFont(8.25, true));
-}
-
-QFont classicFont(double pointSize, bool bold) {
-    registerClassicFaces();
-    const Faces& f = faces();
-    // Qt sees one strike of the bitmap face, the 13-pixel one that 8.25 pt
-    // reads as; it serves up to 10 pt, and larger sizes are drawn in an
-    // outline face.
-    if (!f.bitmap.isEmpty() && pointSize <= 10.0) {
-        QFont font(f.bitmap);
-        font.setPixelSize(13);
-        font.setBold(bold);
-        font.setStyleStrategy(QFont::PreferBitmap);
-        return font;
-    }
-    QFont font(f.outline);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
 }
 
 void setApplicationTitle(const std::string& title) { titleStorage() = title; }

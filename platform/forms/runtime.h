@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 
-class QFont;
-
 namespace kestrelle::forms {
 
 // Sets up the classic look on the running QApplication: Qt's "Windows" style,
@@ -71,8 +69,5 @@ private:
     int pointer_ = kPointerDefault;
 };
 ScreenObject& Screen();
-
-// The classic face at a point size ("MS Sans Serif" 8.25 pt bold and so on).
-QFont classicFont(double pointSize, bool bold);
 
 }  // namespace kestrelle::forms

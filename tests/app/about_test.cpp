@@ -128,6 +128,35 @@ TEST_F(AboutWindowTest, IsModelessSoTheMainWindowStaysUsable) {
     EXPECT_TRUE(aboutFrm().Visible());
 }
 
+// The rows of a label's picture that hold dark pixels, as bands of
+// consecutive rows.
+std::vector<std::pair<int, int>> inkBands(const QImage& image) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < image.height(); ++y) {
+        bool dark = false;
+        for (int x = 0; x < image.width() && !dark; ++x) dark = qGray(image.pixel(x, y)) < 100;
+        if (!dark) continue;
+        if (!bands.empty() && bands.back().second == y - 1) bands.back().second = y;
+        else bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+TEST_F(AboutWindowTest, TheTitleIsDrawnWholeAndAlone) {
+    clickAbout();
+    ASSERT_TRUE(aboutFrmLoaded());
+    AboutFrm& about = aboutFrm();
+    // "Kestrelle" on one line; the "(tm)" that does not fit beside it is not
+    // drawn at all, not even its top peeking under the name.
+    const auto title = inkBands(about.Label1.widget()->grab().toImage());
+    ASSERT_EQ(title.size(), 1u) << "a fragment of a second line shows";
+    EXPECT_GE(title[0].second - title[0].first + 1, 15) << "the 18 pt title is not that small";
+    // The mark beside it shows whole: its capitals' full height.
+    const auto mark = inkBands(about.Label6.widget()->grab().toImage());
+    ASSERT_EQ(mark.size(), 1u);
+    EXPECT_EQ(mark[0].second - mark[0].first + 1, 9) << "the TM mark is cut";
+}
+
 TEST_F(AboutWindowTest, OnlyAFocusedOkAnswersTheKeyboard) {
     clickAbout();
     ASSERT_TRUE(aboutFrmLoaded());

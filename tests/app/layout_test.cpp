@@ -4,6 +4,7 @@
 
 #include "about/about_frm.h"
 #include "main_window/form3.h"
+#include "platform/forms/classic_face.h"
 #include "platform/forms/runtime.h"
 #include "preview/form2.h"
 #include "tests/support/program_fixture.h"
