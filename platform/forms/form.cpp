@@ -60,8 +60,8 @@ void FormWindow::showEvent(QShowEvent* event) {
     form_.frameMayHaveChanged();
     // A form gets Resize when it is first shown: Qt delivers the window's
     // first size while it is still hidden, which resizeEvent passes over.
-    if (!form_.shownOnce_) {
-        form_.shownOnce_ = true;
+    if (form_.state_ == Form::State::Loaded) {
+        form_.state_ = Form::State::Shown;
         form_.raiseResize();
     }
 }
@@ -81,7 +81,7 @@ void FormWindow::changeEvent(QEvent* event) {
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
-    if (form_.unloading_ || programEnded()) {
+    if (form_.state_ == Form::State::Unloaded || programEnded()) {
         event->accept();
         return;
     }
@@ -200,14 +200,14 @@ bool Form::focusNextStop(bool next) {
 }
 
 void Form::Load() {
-    if (loaded_) return;
-    loaded_ = true;
+    if (state_ != State::Built) return;
+    state_ = State::Loaded;
     if (LoadEvent) runHandler(LoadEvent);
 }
 
 void Form::Show() {
     Load();
-    if (unloaded_ || programEnded()) return;
+    if (state_ == State::Unloaded || programEnded()) return;
     if (pendingState_) {
         const int state = *pendingState_;
         pendingState_.reset();
@@ -221,13 +221,12 @@ void Form::Show() {
 void Form::Hide() { window_->hide(); }
 
 bool Form::Unload() {
-    if (unloaded_) return true;
+    if (state_ == State::Unloaded) return true;
     int cancel = 0;
     if (UnloadEvent) runHandler([&] { UnloadEvent(cancel); });
     if (programEnded()) return true;
     if (cancel != 0) return false;
-    unloaded_ = true;
-    unloading_ = true;
+    state_ = State::Unloaded;
     window_->close();
     window_->hide();
     deleteLater();
@@ -345,7 +344,7 @@ int Form::toPixels(double units) const {
 }
 
 void Form::raiseResize() {
-    if (loaded_ && ResizeEvent) runHandler(ResizeEvent);
+    if ((state_ == State::Loaded || state_ == State::Shown) && ResizeEvent) runHandler(ResizeEvent);
 }
 
 bool Form::handleKey(QKeyEvent* event) {

@@ -6,6 +6,7 @@
 // unloaded; an unloaded form is gone and is built afresh on its next load.
 
 #include "platform/forms/handles.h"
+#include "platform/forms/scale_mode.h"
 #include "platform/forms/surface.h"
 
 #include <QImage>
@@ -27,7 +28,6 @@ class Control;
 class Form;
 
 enum class BorderStyle { None = 0, FixedSingle = 1, Sizable = 2, FixedDouble = 3 };
-enum ScaleMode { kScaleUser = 0, kScaleTwips = 1, kScalePixels = 3 };
 enum WindowStateValue { kStateNormal = 0, kStateMinimized = 1, kStateMaximized = 2 };
 
 // The top-level widget of a form.
@@ -75,15 +75,20 @@ public:
     const std::string& Name() const { return name_; }
     FormWindow* window() const { return window_.get(); }
 
+    // A form's life: built, loaded (its Load event has run), shown at least
+    // once, unloaded (gone for good; the next load builds a new form).
+    enum class State { Built, Loaded, Shown, Unloaded };
+    State state() const { return state_; }
+
     // Runs the Load event once; Show() loads first when needed.
     void Load();
-    bool loaded() const { return loaded_; }
+    bool loaded() const { return state_ != State::Built; }
     void Show();
     void Hide();
     // Runs Unload (which may cancel); then the window closes and the form is
     // discarded. Returns false when the handler cancelled.
     bool Unload();
-    bool unloaded() const { return unloaded_; }
+    bool unloaded() const { return state_ == State::Unloaded; }
 
     const std::string& Caption() const { return caption_; }
     void setCaption(const std::string& caption);
@@ -162,10 +167,7 @@ private:
     BorderStyle border_;
     ScaleMode scaleMode_;
     HWND handle_ = 0;
-    bool loaded_ = false;
-    bool unloaded_ = false;
-    bool unloading_ = false;
-    bool shownOnce_ = false;
+    State state_ = State::Built;
     int lastState_ = kStateNormal;
     // The window state asked for while the window was hidden.
     std::optional<int> pendingState_;
