@@ -2,6 +2,7 @@
 
 #include "about/about_frm.h"
 #include "main_window/form3.h"
+#include "platform/forms/runtime.h"
 #include "preview/form2.h"
 
 #include <QPointer>
@@ -30,7 +31,10 @@ QPointer<AboutFrm>& about() {
 }  // namespace
 
 ProgramState& program() { return *stateStorage(); }
-void resetProgramState() { stateStorage() = std::make_unique<ProgramState>(); }
+void resetProgramState() {
+    stateStorage() = std::make_unique<ProgramState>();
+    forms::resetRuntime(kApplicationTitle);
+}
 
 Form3& form3() {
     Form3* w = mainWindow().data();

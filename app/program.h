@@ -2,6 +2,8 @@
 // The program-wide state: the variables that outlive a handler, shared by the
 // handlers of every window, the application title, and the three windows.
 
+#include "app/boolean.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,11 +13,6 @@ namespace kestrelle {
 class Form3;
 class Form2;
 class AboutFrm;
-
-// Booleans are 16-bit integers: True is -1, False 0; any value but 0 is true.
-using Boolean = std::int16_t;
-inline constexpr Boolean True = -1;
-inline constexpr Boolean False = 0;
 
 inline constexpr const char* kApplicationTitle = "Kestrelle Changer 4.0";
 
@@ -37,7 +34,8 @@ struct ProgramState {
 };
 
 ProgramState& program();
-// Back to the state at program start (tests).
+// Back to the state at program start, the run time's included (tests and
+// benchmarks that start the program again in one process).
 void resetProgramState();
 
 // The windows. Form3 and Form2 exist from first use to the end of the

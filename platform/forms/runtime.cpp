@@ -1,5 +1,6 @@
 #include "platform/forms/runtime.h"
 
+#include "platform/files/drive_map.h"
 #include "platform/forms/classic_face.h"
 #include "platform/forms/classic_style.h"
 #include "platform/forms/errors.h"
@@ -85,7 +86,13 @@ void raiseEvent(const std::function<void()>& handler) {
     if (endedFlag()) throw ProgramEnded{};
     if (handler) handler();
 }
-void resetProgramEnded() { endedFlag() = false; }
+void resetRuntime(const std::string& title) {
+    endedFlag() = false;
+    Screen().setMousePointer(kPointerDefault);
+    resetDriveMap();
+    initialiseRuntime();
+    setApplicationTitle(title);
+}
 
 void DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -37,8 +37,12 @@ struct ProgramEnded {};
 // nothing is saved or asked. Does not return to the caller.
 [[noreturn]] void End();
 bool programEnded();
-// For tests: forget an earlier End().
-void resetProgramEnded();
+
+// Puts the run time back as at program start (for tests and benchmarks
+// that start the program again in the same process): no End() seen, the
+// default mouse pointer, the drive map read afresh, the classic look set up,
+// and the application title.
+void resetRuntime(const std::string& title);
 
 // Lets the pending events run once.
 void DoEvents();

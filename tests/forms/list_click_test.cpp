@@ -50,9 +50,7 @@ protected:
         host_->settings["KESTRELLE_DRIVES"] = "c=" + (tree_ / "c").string();
         host_->settings["HOME"] = (tree_ / "c").string();
         host_->workingDir = tree_ / "c";
-        resetDriveMap();
-        forms::resetProgramEnded();
-        forms::initialiseRuntime();
+        forms::resetRuntime("Lists");
 
         forms::FormDesign design;
         design.caption = "Lists";

@@ -38,19 +38,12 @@ protected:
         host_->settings["USER"] = "tester";
         host_->workingDir = driveC_ / "pics";
         previousHost_ = swapHost(std::move(recording));
-        resetDriveMap();
         resetProgramState();
-        forms::resetProgramEnded();
-        forms::initialiseRuntime();
-        forms::setApplicationTitle(kApplicationTitle);
     }
 
     void TearDown() override {
         destroyWindows();
-        forms::Screen().setMousePointer(forms::kPointerDefault);
-        forms::resetProgramEnded();
         resetProgramState();
-        resetDriveMap();
         swapHost(std::move(previousHost_));
     }
 
