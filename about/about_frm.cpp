@@ -29,7 +29,7 @@ forms::PictureBoxDesign emblem() {
     forms::PictureBoxDesign d;
     d.borderStyle = 0;
     d.autoSize = true;
-    d.scaleMode = 1;
+    d.scaleMode = forms::kScaleTwips;
     d.backColor = qRgb(0, 0, 255);
     d.foreColor = qRgb(0, 255, 255);
     return d;

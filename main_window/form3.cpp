@@ -44,7 +44,7 @@ PictureBoxDesign workingPicture(int border) {
     d.borderStyle = border;
     d.autoSize = true;
     d.autoRedraw = true;
-    d.scaleMode = 3;
+    d.scaleMode = forms::kScalePixels;
     d.backColor = kGrey;
     return d;
 }
@@ -132,8 +132,8 @@ Form3::Form3()
     Command2.Click = [this] { Command2_Click(); };
     List1.Click = [this] { List1_Click(); };
     List1.DblClick = [this] { List1_DblClick(); };
-    TileChecked.Click = [] { TileChecked_Click(); };
-    ResizableChecked.Click = [] { ResizableChecked_Click(); };
+    TileChecked.Click = [this] { TileChecked_Click(); };
+    ResizableChecked.Click = [this] { ResizableChecked_Click(); };
     Timer1.TimerEvent = [this] { Timer1_Timer(); };
 }
 

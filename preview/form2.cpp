@@ -1,6 +1,7 @@
 #include "preview/form2.h"
 
 #include "app/artwork/artwork.h"
+#include "app/program.h"
 #include "main_window/form3.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
@@ -40,7 +41,7 @@ PictureBoxDesign pictureDesign() {
     PictureBoxDesign d;
     d.borderStyle = 0;
     d.autoSize = true;
-    d.scaleMode = 3;
+    d.scaleMode = kScalePixels;
     d.backColor = qRgb(192, 192, 192);
     d.foreColor = qRgb(255, 255, 255);
     return d;

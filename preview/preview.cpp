@@ -56,7 +56,7 @@ void RenderDesktopPreview() {
     const int savedPointer = Screen().MousePointer();
     Screen().setMousePointer(kPointerHourglass);
 
-    pic.setScaleMode(3);
+    pic.setScaleMode(kScalePixels);
     f2.setScaleMode(kScalePixels);
     const int w = roundHalfEven(pic.ScaleWidth());
     const int h = roundHalfEven(pic.ScaleHeight());
@@ -109,7 +109,7 @@ void ApplyPreviewFrame() {
     }
 }
 
-void ResizableChecked_Click() {
+void Form3::ResizableChecked_Click() {
     PictureBox& pic = form2().DestinationPic;
     if (form3().ResizableChecked.Value() != 0) {
         pic.setWidth(pic.Width() + 2);
@@ -130,7 +130,7 @@ void ResizableChecked_Click() {
     RenderDesktopPreview();
 }
 
-void TileChecked_Click() {
+void Form3::TileChecked_Click() {
     RenderDesktopPreview();
     ApplyPreviewFrame();
 }

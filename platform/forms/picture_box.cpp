@@ -138,15 +138,15 @@ void PictureBox::setForeColor(QRgb color) {
 }
 
 double PictureBox::ScaleWidth() const {
-    if (scaleMode_ == 0 && userScaleWidth_ != 0) return userScaleWidth_;
+    if (scaleMode_ == kScaleUser && userScaleWidth_ != 0) return userScaleWidth_;
     const int px = surface_->clientSize().width();
-    return scaleMode_ == 1 ? pixelsToTwips(px) : px;
+    return scaleMode_ == kScaleTwips ? pixelsToTwips(px) : px;
 }
 
 double PictureBox::ScaleHeight() const {
-    if (scaleMode_ == 0 && userScaleHeight_ != 0) return userScaleHeight_;
+    if (scaleMode_ == kScaleUser && userScaleHeight_ != 0) return userScaleHeight_;
     const int px = surface_->clientSize().height();
-    return scaleMode_ == 1 ? pixelsToTwips(px) : px;
+    return scaleMode_ == kScaleTwips ? pixelsToTwips(px) : px;
 }
 
 void PictureBox::geometryChanged() {
@@ -159,7 +159,7 @@ void PictureBox::mouseEvent(const std::function<void(int, int, float, float)>& h
     const QPointF pos = event->position() - QPointF(clientOrigin());
     const int button = buttonCode(event->type() == QEvent::MouseButtonRelease ? event->button() : event->buttons());
     const int shift = shiftCode(event->modifiers());
-    const double factor = scaleMode_ == 1 ? kTwipsPerPixel : 1.0;
+    const double factor = scaleMode_ == kScaleTwips ? kTwipsPerPixel : 1.0;
     const auto x = static_cast<float>(pos.x() * factor);
     const auto y = static_cast<float>(pos.y() * factor);
     runHandler([&] { handler(button, shift, x, y); });

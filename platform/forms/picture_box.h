@@ -4,6 +4,7 @@
 // events and Click.
 
 #include "platform/forms/control.h"
+#include "platform/forms/scale_mode.h"
 #include "platform/forms/surface.h"
 
 #include <QWidget>
@@ -40,7 +41,7 @@ struct PictureBoxDesign {
     int borderStyle = 1;  // 0 none, 1 single line
     bool autoSize = false;
     bool autoRedraw = false;
-    int scaleMode = 3;  // 3 pixels, 1 twips
+    ScaleMode scaleMode = kScalePixels;
     QRgb backColor = qRgb(192, 192, 192);
     QRgb foreColor = qRgb(0, 0, 0);
 };
@@ -76,8 +77,8 @@ public:
     double ScaleHeight() const;
     void setScaleWidth(double w) { userScaleWidth_ = w; }
     void setScaleHeight(double h) { userScaleHeight_ = h; }
-    int ScaleMode() const { return scaleMode_; }
-    void setScaleMode(int mode) { scaleMode_ = mode; }
+    ScaleMode scaleModeValue() const { return scaleMode_; }
+    void setScaleMode(ScaleMode mode) { scaleMode_ = mode; }
     QSize clientPixels() const { return surface_->clientSize(); }
     QPoint clientOrigin() const { return QPoint(border_, border_); }
 
@@ -103,7 +104,7 @@ private:
     std::unique_ptr<Surface> surface_;
     int border_;
     bool autoSize_;
-    int scaleMode_;
+    ScaleMode scaleMode_;
     double userScaleWidth_ = 0;
     double userScaleHeight_ = 0;
     bool pressed_ = false;
