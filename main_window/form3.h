@@ -69,6 +69,10 @@ public:
     // The wallpaper installation (wallpaper.cpp).
     void Command1_Click();
 
+    // The options of the desktop preview (preview/preview.cpp).
+    void TileChecked_Click();
+    void ResizableChecked_Click();
+
     // The catalogue and the activation check (catalogue.cpp).
     void ShowAllFiles_Click();
     void Command2_Click();

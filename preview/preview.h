@@ -18,8 +18,5 @@ void RenderDesktopPreview();
 void ReadDesktopColor();
 // Places the frame of DestinationPic as the Resizable option says.
 void ApplyPreviewFrame();
-// The option handlers of the main window.
-void TileChecked_Click();
-void ResizableChecked_Click();
 
 }  // namespace kestrelle
