@@ -3,7 +3,7 @@
 // desktop model and lets the user stretch the picture by dragging it.
 // Minimising and closing are coupled with the main window.
 
-#include "app/program.h"
+#include "app/boolean.h"
 #include "platform/forms/form.h"
 #include "platform/forms/picture_box.h"
 
