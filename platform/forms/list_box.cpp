@@ -33,13 +33,6 @@ void ListBox::scheduleRefresh() {
     });
 }
 
-void ListBox::RemoveItem(int index) {
-    if (index < 0 || index >= ListCount()) raise(kErrInvalidProcedureCall);
-    if (sorted_) sortedEntries_.remove(static_cast<std::size_t>(index));
-    else plain_.erase(plain_.begin() + index);
-    refreshView(-1);
-}
-
 void ListBox::Clear() {
     sortedEntries_.clear();
     plain_.clear();

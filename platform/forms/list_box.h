@@ -19,7 +19,6 @@ public:
 
     bool Sorted() const { return sorted_; }
     void AddItem(const std::string& text);
-    void RemoveItem(int index);
     void Clear();
     int ListCount() const;
     // The entry at an index; the empty text outside the list.

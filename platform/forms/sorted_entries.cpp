@@ -105,15 +105,4 @@ std::size_t SortedEntries::lowerBound(std::string_view text) {
     return stored_;
 }
 
-void SortedEntries::remove(std::size_t index) {
-    settle();
-    if (index >= stored_) return;
-    const auto [chunk, offset] = locate(index);
-    auto& c = chunks_[chunk];
-    c.erase(c.begin() + static_cast<std::ptrdiff_t>(offset));
-    if (c.empty()) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk));
-    --stored_;
-    startsValid_ = false;
-}
-
 }  // namespace kestrelle::forms

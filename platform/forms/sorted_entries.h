@@ -25,7 +25,6 @@ public:
     const std::string& at(std::size_t index);
     // The position of the first entry not less than the text.
     std::size_t lowerBound(std::string_view text);
-    void remove(std::size_t index);
     // Takes what is pending in.
     void settle();
 
