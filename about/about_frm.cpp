@@ -58,6 +58,7 @@ AboutFrm::AboutFrm()
     Label1.setFont(forms::classicFont(18, true));
     Label4.setFont(forms::classicFont(9.75, true));
     Picture2.setPicture(forms::StdPicture::fromImage(artwork::aboutEmblem()));
+    Picture2.setAccessibleName("Kestrelle emblem");
     applyTabOrder();
 
     LoadEvent = [this] { Form_Load(); };

@@ -108,6 +108,18 @@ Form3::Form3()
     Command1.setDefault(true);
     for (forms::PictureBox* icon : {&Picture5, &Picture4, &Picture3}) icon->setActsAsButton(true);
 
+    // What a screen reader calls the controls that show no text of their own.
+    Drive1.setAccessibleName("Drives");
+    Dir1.setAccessibleName("Folders");
+    File1.setAccessibleName("Files");
+    List1.setAccessibleName("All pictures");
+    Picture5.setAccessibleName("About");
+    Picture5.setAccessibleDescription("About Kestrelle");
+    Picture4.setAccessibleName("Sink");
+    Picture4.setAccessibleDescription("Normal window order");
+    Picture3.setAccessibleName("Float");
+    Picture3.setAccessibleDescription("Keep the window on top");
+
     Picture5.setPicture(forms::StdPicture::fromImage(artwork::aboutButtonIcon()));
     Picture4.setPicture(forms::StdPicture::fromImage(artwork::sinkButtonIcon()));
     Picture3.setPicture(forms::StdPicture::fromImage(artwork::floatButtonIcon()));

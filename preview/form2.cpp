@@ -51,6 +51,7 @@ PictureBoxDesign pictureDesign() {
 Form2::Form2() : Form("Form2", design()), DestinationPic(*this, "DestinationPic", {-4080, -1920, 9135, 4095}, 0, pictureDesign()) {
     setAutoRedraw(true);
     client().setFillStyle(0);
+    DestinationPic.setAccessibleName("Desktop preview");
     // The brush StretchPreview paints the box's uncovered edge with.
     DestinationPic.surface().setFillStyle(0);
     DestinationPic.surface().setFillColor(DestinationPic.BackColor());

@@ -86,6 +86,11 @@ void Control::setForeColor(QRgb color) {
 
 void Control::setFont(const QFont& font) { widget_->setFont(font); }
 
+void Control::setAccessibleName(const std::string& name) { widget_->setAccessibleName(QString::fromStdString(name)); }
+void Control::setAccessibleDescription(const std::string& description) {
+    widget_->setAccessibleDescription(QString::fromStdString(description));
+}
+
 void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
 
 bool Control::eventFilter(QObject* watched, QEvent* event) {

@@ -60,6 +60,10 @@ public:
     virtual void setForeColor(QRgb color);
     void setFont(const QFont& font);
 
+    // What a screen reader calls the control, and says of it.
+    void setAccessibleName(const std::string& name);
+    void setAccessibleDescription(const std::string& description);
+
     HWND hWnd() const { return handle_; }
     void SetFocus();
 

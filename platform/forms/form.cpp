@@ -150,15 +150,21 @@ void Form::applyTabOrder() {
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
 }
 
-std::vector<Control*> Form::tabStops() const {
+std::vector<Control*> Form::visibleControls() const {
     const QRect client(QPoint(0, 0), window_->size());
-    std::vector<Control*> stops;
+    std::vector<Control*> visible;
     for (Control* c : controls_) {
         QWidget* w = c->widget();
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window_.get()) && w->isEnabled() &&
-            client.intersects(w->geometry())) {
-            stops.push_back(c);
-        }
+        if (w->isVisibleTo(window_.get()) && client.intersects(w->geometry())) visible.push_back(c);
+    }
+    return visible;
+}
+
+std::vector<Control*> Form::tabStops() const {
+    std::vector<Control*> stops;
+    for (Control* c : visibleControls()) {
+        QWidget* w = c->widget();
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) stops.push_back(c);
     }
     std::stable_sort(stops.begin(), stops.end(),
                      [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });

@@ -147,6 +147,9 @@ public:
     // enabled, taking the focus, and at least partly inside the client
     // area (the working controls below it are never reached).
     std::vector<Control*> tabStops() const;
+    // The controls a person can see: shown, and at least partly inside the
+    // client area; in the order they were made.
+    std::vector<Control*> visibleControls() const;
     // The control that holds the keyboard focus, or nullptr.
     Control* focusedControl() const;
 

@@ -35,7 +35,7 @@ void PictureBoxWidget::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
-    if (box_.actsAsButton_ && hasFocus()) {
+    if (actsAsButton_ && hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
         focus.rect = rect().adjusted(box_.border_ + 1, box_.border_ + 1, -box_.border_ - 1, -box_.border_ - 1);
@@ -46,8 +46,8 @@ void PictureBoxWidget::paintEvent(QPaintEvent*) {
 
 void PictureBoxWidget::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (box_.actsAsButton_ && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (!event->isAutoRepeat()) runHandler(box_.Click);
+    if (actsAsButton_ && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (!event->isAutoRepeat()) press();
         event->accept();
         return;
     }
@@ -101,10 +101,14 @@ void PictureBox::setBorderStyle(int style) {
     widget()->update();
 }
 
+void PictureBoxWidget::press() { runHandler(box_.Click); }
+
 void PictureBox::setActsAsButton(bool on) {
-    actsAsButton_ = on;
+    static_cast<PictureBoxWidget*>(widget())->setActsAsButton(on);
     widget()->update();
 }
+
+bool PictureBox::ActsAsButton() const { return static_cast<PictureBoxWidget*>(widget())->actsAsButton(); }
 
 void PictureBox::setAutoSize(bool on) {
     autoSize_ = on;

@@ -24,6 +24,11 @@ class PictureBoxWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PictureBoxWidget(PictureBox& box) : box_(box) {}
+    // Whether it serves as a push button (PictureBox::setActsAsButton).
+    bool actsAsButton() const { return actsAsButton_; }
+    void setActsAsButton(bool on) { actsAsButton_ = on; }
+    // Clicks it as Space, Enter or a screen reader's press does.
+    void press();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,6 +40,7 @@ protected:
 
 private:
     PictureBox& box_;
+    bool actsAsButton_ = false;
 };
 
 struct PictureBoxDesign {
@@ -86,7 +92,7 @@ public:
     // Space and Enter click it while it has the focus, which it shows with a
     // focus mark.
     void setActsAsButton(bool on);
-    bool ActsAsButton() const { return actsAsButton_; }
+    bool ActsAsButton() const;
 
     std::function<void()> Click;
     std::function<void()> DblClick;
@@ -108,7 +114,6 @@ private:
     double userScaleWidth_ = 0;
     double userScaleHeight_ = 0;
     bool pressed_ = false;
-    bool actsAsButton_ = false;
 };
 
 }  // namespace kestrelle::forms

@@ -1,6 +1,7 @@
 #include "platform/forms/runtime.h"
 
 #include "platform/files/drive_map.h"
+#include "platform/forms/accessible.h"
 #include "platform/forms/classic_face.h"
 #include "platform/forms/classic_style.h"
 #include "platform/forms/errors.h"
@@ -54,6 +55,7 @@ void initialiseRuntime() {
     QApplication::setPalette(palette);
     registerClassicFaces();
     QApplication::setFont(classicFont(8.25, true));
+    installAccessibility();
 }
 
 void setApplicationTitle(const std::string& title) { titleStorage() = title; }

@@ -1,0 +1,14 @@
+#pragma once
+// What a screen reader sees of the forms (through Qt's accessibility, AT-SPI
+// on Linux): a form is a window named by its caption whose children are the
+// controls a person can see (hidden controls and the working controls below
+// the client area are not exposed); a picture box that acts as a button is a
+// push button that can be pressed, any other picture box a graphic; every
+// control carries the name its form gives it.
+
+namespace kestrelle::forms {
+
+// Installs the interfaces with Qt; idempotent.
+void installAccessibility();
+
+}  // namespace kestrelle::forms
