@@ -2,16 +2,16 @@
 
 #include "platform/autostart/autostart_entry.h"
 #include "platform/files/volumes.h"
+#include "platform/host/message_box_window.h"
 #include "platform/wallpaper/adapter.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
+#include <QCursor>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
-#include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QWidget>
@@ -61,25 +61,13 @@ bool processorHasFpu() {
 
 namespace {
 
-// A message box at least as wide as its caption, so the window manager shows
-// the caption whole in the title bar.
-class CaptionWideMessageBox : public QMessageBox {
-protected:
-    bool event(QEvent* e) override {
-        const bool handled = QMessageBox::event(e);
-        // The box sizes itself to its text whenever its layout is asked for.
-        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) {
-            // The title bar's face is the window manager's: allow for a
-            // bold sans of ordinary size, the window icon and three buttons.
-            QFont title(QStringLiteral("DejaVu Sans"));
-            title.setPointSize(10);
-            title.setBold(true);
-            const int wanted = QFontMetrics(title).horizontalAdvance(windowTitle()) + 130;
-            if (width() < wanted) setFixedSize(wanted, height());
-        }
-        return handled;
-    }
-};
+// The screen of the program's active window; where none is active, the
+// screen under the mouse pointer.
+QScreen* activeScreen() {
+    if (QWidget* active = QApplication::activeWindow()) return active->screen();
+    if (QScreen* pointed = QGuiApplication::screenAt(QCursor::pos())) return pointed;
+    return QGuiApplication::primaryScreen();
+}
 
 xcb_connection_t* xcbConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -201,55 +189,11 @@ std::optional<std::filesystem::path> RealHost::accountHomeFolder() const {
 }
 
 MessageAnswer RealHost::messageBox(const MessageBoxRequest& request) {
-    CaptionWideMessageBox box;
-    QString shown = QString::fromStdString(request.text);
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    box.setText(shown);
-    box.setWindowTitle(QString::fromStdString(request.caption));
-    switch (request.icon) {
-    case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MessageIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    struct Choice { QMessageBox::StandardButton button; MessageAnswer answer; };
-    std::vector<Choice> choices;
-    switch (request.buttons) {
-    case MessageButtons::Ok: choices = {{QMessageBox::Ok, MessageAnswer::Ok}}; break;
-    case MessageButtons::OkCancel:
-        choices = {{QMessageBox::Ok, MessageAnswer::Ok}, {QMessageBox::Cancel, MessageAnswer::Cancel}};
-        break;
-    case MessageButtons::AbortRetryIgnore:
-        choices = {{QMessageBox::Abort, MessageAnswer::Abort}, {QMessageBox::Retry, MessageAnswer::Retry},
-                   {QMessageBox::Ignore, MessageAnswer::Ignore}};
-        break;
-    case MessageButtons::YesNoCancel:
-        choices = {{QMessageBox::Yes, MessageAnswer::Yes}, {QMessageBox::No, MessageAnswer::No},
-                   {QMessageBox::Cancel, MessageAnswer::Cancel}};
-        break;
-    case MessageButtons::YesNo:
-        choices = {{QMessageBox::Yes, MessageAnswer::Yes}, {QMessageBox::No, MessageAnswer::No}};
-        break;
-    case MessageButtons::RetryCancel:
-        choices = {{QMessageBox::Retry, MessageAnswer::Retry}, {QMessageBox::Cancel, MessageAnswer::Cancel}};
-        break;
-    }
-    QMessageBox::StandardButtons buttons;
-    for (const auto& ch : choices) buttons |= ch.button;
-    box.setStandardButtons(buttons);
-    const auto first = static_cast<std::size_t>(std::clamp<int>(request.defaultButton, 0, int(choices.size()) - 1));
-    box.setDefaultButton(choices[first].button);
-    const int clicked = box.exec();
-    for (const auto& ch : choices) {
-        if (clicked == ch.button) return ch.answer;
-    }
-    // Closed without a button: the cancelling answer, or the only one.
-    for (const auto& ch : choices) {
-        if (ch.answer == MessageAnswer::Cancel) return ch.answer;
-    }
-    return choices.size() == 1 ? choices[0].answer : MessageAnswer::No;
+    MessageBoxWindow box(request, activeScreen());
+    // A title bar with the close button only, as the classic box had.
+    decorate(box, WindowDecorations{.systemMenu = true, .minimizeBox = false, .maximizeBox = false, .resizable = false});
+    box.place(frameMargins(box));
+    return box.ask();
 }
 
 std::optional<std::filesystem::path> RealHost::findProgram(const std::string& name) const {

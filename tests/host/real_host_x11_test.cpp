@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QThread>
@@ -128,6 +131,43 @@ TEST_F(RealHostOnX, FrameIsKnownBeforeTheWindowIsMapped) {
     window.show();
     ASSERT_TRUE(waitFor([&] { return !window.windowHandle()->frameMargins().isNull(); }));
     EXPECT_EQ(predicted, window.windowHandle()->frameMargins());
+}
+
+// The box as the window manager shows it: centred at its final size,
+// frame included, on the screen, and wholly on it however long its text.
+TEST_F(RealHostOnX, AMessageBoxIsCentredAtItsFinalSizeAndWhollyOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const std::string& text : {std::string("Can't load that picture."),
+                                    "Error reading drive d: [" + std::string(3000, 'x') + "]"}) {
+        SCOPED_TRACE(text.substr(0, 30));
+        QRect outer;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = nullptr;
+            const bool framed = waitFor([&] {
+                box = QApplication::activeModalWidget();
+                return box && box->isVisible() && box->windowHandle() &&
+                       !box->windowHandle()->frameMargins().isNull();
+            });
+            if (framed) {
+                // The window manager may move it once more as it maps it.
+                QThread::msleep(100);
+                QCoreApplication::processEvents();
+                outer = box->frameGeometry();
+            }
+            if (box) {
+                for (QPushButton* b : box->findChildren<QPushButton*>()) b->click();
+            }
+        });
+        kestrelle::MessageBoxRequest request;
+        request.text = text;
+        request.caption = "Kestrelle Changer 4.0";
+        EXPECT_EQ(host.messageBox(request), kestrelle::MessageAnswer::Ok);
+        ASSERT_TRUE(outer.isValid()) << "the box never showed framed";
+        EXPECT_TRUE(screen.contains(outer)) << "outer " << outer.x() << "," << outer.y() << " " << outer.width()
+                                            << "x" << outer.height();
+        EXPECT_LE(std::abs(outer.center().x() - screen.center().x()), 1) << outer.x() << " wide " << outer.width();
+        EXPECT_LE(std::abs(outer.center().y() - screen.center().y()), 1) << outer.y() << " high " << outer.height();
+    }
 }
 
 TEST_F(RealHostOnX, DecorationsNameEveryFramePart) {
