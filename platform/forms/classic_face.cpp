@@ -138,20 +138,30 @@ const QRawFont& classicStrike(int height) {
 ScaledStrike scaledStrike(int strike, double devicePixelRatio) {
     const double whole = std::round(devicePixelRatio);
     if (whole >= 1 && std::abs(devicePixelRatio - whole) < 0.01) return {strike, static_cast<int>(whole)};
+    const std::vector<int>& strikes = classicStrikes();
+    if (strikes.empty()) return {strike, 1};
     const double wanted = strike * devicePixelRatio;
     ScaledStrike best{strike, 1};
-    double bestError = std::abs(strike - wanted);
-    for (int height : classicStrikes()) {
-        for (int factor = 1; factor <= 8; ++factor) {
-            const double error = std::abs(height * factor - wanted);
-            // Ties go to the strike asked for, then to the larger strike.
-            if (error < bestError - 1e-9 ||
-                (std::abs(error - bestError) < 1e-9 && height != best.height &&
-                 (height == strike || (best.height != strike && height > best.height)))) {
-                best = {height, factor};
-                bestError = error;
-            }
+    double bestError = -1;
+    auto consider = [&](int height, int factor) {
+        const double error = std::abs(height * factor - wanted);
+        // Ties go to the strike asked for, then to the larger strike.
+        const bool better = bestError < 0 || error < bestError - 1e-9 ||
+                            (std::abs(error - bestError) < 1e-9 && height != best.height &&
+                             (height == strike || (best.height != strike && height > best.height)));
+        if (better) {
+            best = {height, factor};
+            bestError = error;
         }
+    };
+    // A strike drawn as it is looks finer than a smaller one doubled: the
+    // strikes serve up to a quarter above the largest, doubled (or more)
+    // strikes beyond.
+    if (wanted <= strikes.back() * 1.25) {
+        for (int height : strikes) consider(height, 1);
+    } else {
+        for (int height : strikes)
+            for (int factor = 2; factor <= 8; ++factor) consider(height, factor);
     }
     return best;
 }

@@ -37,8 +37,9 @@ void registerClassicFaces();
 
 // How a strike is drawn at a device pixel ratio: at scale 1, or at any
 // whole ratio, the strike itself scaled by that whole number; at another
-// ratio the strike and whole factor whose height comes nearest the scaled
-// height, so that the text grows with the layout.
+// ratio the strike whose height comes nearest the scaled height, drawn as it
+// is, or beyond a quarter above the largest strike the strike and whole
+// factor that come nearest, so that the text grows with the layout.
 struct ScaledStrike {
     int height;  // of the strike drawn
     int factor;  // whole pixels per strike pixel

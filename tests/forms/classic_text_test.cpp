@@ -125,7 +125,11 @@ TEST_F(ClassicTextTest, AnotherRatioTakesTheStrikeNearestTheScaledSize) {
     EXPECT_EQ(oneAndAHalf.height(), 12);
     EXPECT_EQ(scaledStrike(13, 1.5).height, 20);
     EXPECT_EQ(scaledStrike(13, 1.5).factor, 1);
-    EXPECT_EQ(scaledStrike(16, 1.5).height * scaledStrike(16, 1.5).factor, 26);
+    EXPECT_EQ(scaledStrike(16, 1.5).height, 20);
+    EXPECT_EQ(scaledStrike(16, 1.5).factor, 1);
+    // Well beyond the largest strike, a strike doubled: 16 x 1.75 = 28.
+    EXPECT_EQ(scaledStrike(16, 1.75).height * scaledStrike(16, 1.75).factor, 26);
+    EXPECT_EQ(scaledStrike(16, 1.75).factor, 2);
     const QSize logical = classicTextSize(font, QStringLiteral("Show all"), 0, 0, 1.5);
     const QSize plain = classicTextSize(font, QStringLiteral("Show all"), 0, 0, 1.0);
     EXPECT_NEAR(logical.width(), plain.width(), 2);
