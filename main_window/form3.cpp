@@ -109,7 +109,8 @@ Form3::Form3()
     for (forms::PictureBox* icon : {&Picture5, &Picture4, &Picture3}) icon->setActsAsButton(true);
 
     // What a screen reader calls the controls that show no text of their own.
-    Drive1.setAccessibleName("Drives");
+    // A drive list is named by the drive it shows, as combo boxes are here.
+    Drive1.setAccessibleDescription("Drives");
     Dir1.setAccessibleName("Folders");
     File1.setAccessibleName("Files");
     List1.setAccessibleName("All pictures");

@@ -2,11 +2,9 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
-#include "platform/forms/opening_combo_box.h"
 #include "platform/forms/picture_box.h"
 
 #include <QAccessible>
-#include <QAbstractItemView>
 #include <QAccessibleWidget>
 
 #include <vector>
@@ -75,43 +73,10 @@ private:
     PictureBoxWidget* box_;
 };
 
-// A drive list: the combo box as Qt presents one, named by its form.
-class AccessibleCombo : public QAccessibleWidget {
-public:
-    explicit AccessibleCombo(OpeningComboBox* combo)
-        : QAccessibleWidget(combo, QAccessible::ComboBox), combo_(combo) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return combo_->currentText();
-        if (t == QAccessible::Name && combo_->accessibleName().isEmpty()) return combo_->currentText();
-        return QAccessibleWidget::text(t);
-    }
-
-    int childCount() const override { return 1; }
-    QAccessibleInterface* child(int index) const override {
-        return index == 0 ? QAccessible::queryAccessibleInterface(combo_->view()) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && child->object() == combo_->view() ? 0 : -1;
-    }
-
-    QStringList actionNames() const override {
-        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& action) override {
-        if (action == showMenuAction() || action == pressAction()) combo_->showPopup();
-        else QAccessibleWidget::doAction(action);
-    }
-
-private:
-    OpeningComboBox* combo_;
-};
-
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     (void)className;
     if (auto* window = qobject_cast<FormWindow*>(object)) return new AccessibleForm(window);
     if (auto* widget = qobject_cast<PictureBoxWidget*>(object)) return new AccessiblePictureBox(widget);
-    if (auto* combo = qobject_cast<OpeningComboBox*>(object)) return new AccessibleCombo(combo);
     return nullptr;
 }
 

@@ -1,12 +1,10 @@
 #include "platform/forms/classic_style.h"
 
 #include "platform/forms/classic_text.h"
-#include "platform/forms/list_control.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
 #include <QStyleFactory>
@@ -56,10 +54,7 @@ void ClassicItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-    // A tree of folders is indented by two blanks a level.
-    const int indent = index.data(kIndentRole).toInt() * 2 * QFontMetrics(opt.font).horizontalAdvance(QLatin1Char(' '));
-    const QRect textRect =
-        style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2 + indent, 0, 0, 0);
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, 0, 0);
     painter->save();
     const bool selected = (opt.state & QStyle::State_Selected) != 0;
     painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));

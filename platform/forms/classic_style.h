@@ -19,7 +19,7 @@ public:
 // Whether a font asks for bold that its face cannot give, so it is struck twice.
 bool needsOverstrike(const QFont& font);
 
-// List entries in the classic face, indented by their level.
+// List entries in the classic face.
 class ClassicItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -13,11 +13,32 @@ int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= owner_.rowCount()) return {};
-    // The text is the entry alone, so that type-ahead finds it by its first
-    // letters; the delegate draws the indentation.
-    if (role == Qt::DisplayRole) return owner_.rowText(index.row());
-    if (role == kIndentRole) return owner_.rowIndent(index.row());
+    if (role == Qt::DisplayRole) {
+        // The folder tree is indented by two blanks a level, as a screen
+        // reader's braille line shows it too.
+        const QString text = owner_.rowText(index.row());
+        const int indent = owner_.rowIndent(index.row());
+        return indent > 0 ? QString(indent * 2, QLatin1Char(' ')) + text : text;
+    }
     return {};
+}
+
+QModelIndexList ListModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                 Qt::MatchFlags flags) const {
+    if (role != Qt::DisplayRole || !(flags & Qt::MatchStartsWith) || !start.isValid()) {
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    }
+    const QString wanted = value.toString();
+    const Qt::CaseSensitivity cs = (flags & Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QModelIndexList found;
+    const int rows = owner_.rowCount();
+    const int first = start.row();
+    const int count = (flags & Qt::MatchWrap) ? rows : rows - first;
+    for (int i = 0; i < count && (hits < 0 || found.size() < hits); ++i) {
+        const int row = (first + i) % rows;
+        if (owner_.rowText(row).startsWith(wanted, cs)) found.append(index(row));
+    }
+    return found;
 }
 
 ListControl::ListControl(Form& form, std::string name, const TwipsRect& design, int tabIndex, ListKeys keys)

@@ -31,15 +31,16 @@ enum class ListKeys {
     MovesHighlightOnly  // moves only highlight; Enter and Space raise Click
 };
 
-// The model's role for an entry's indentation level (the folder list's tree).
-inline constexpr int kIndentRole = Qt::UserRole + 1;
-
 class ListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     explicit ListModel(ListControl& owner) : owner_(owner) {}
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Type-ahead: an entry is found by its first letters, past the blanks
+    // that indent it.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
     void reset() {
         beginResetModel();
         endResetModel();

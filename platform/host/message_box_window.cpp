@@ -95,7 +95,6 @@ MessageBoxWindow::MessageBoxWindow(const MessageBoxRequest& request, QScreen* sc
         auto* icon = new QLabel(this);
         icon->setPixmap(style()->standardIcon(which, nullptr, this).pixmap(QSize(32, 32), dpr));
         icon->setFixedSize(32, 32);
-        icon->setAccessibleName(QStringLiteral("icon"));
         grid->addWidget(icon, 0, 0, Qt::AlignTop);
         iconWidth = 32 + kGap;
     }
@@ -111,9 +110,12 @@ MessageBoxWindow::MessageBoxWindow(const MessageBoxRequest& request, QScreen* sc
     const int line = std::max(1, forms::classicTextSize(font(), QStringLiteral("X"), 0, 0, dpr).height());
     const int tallest = std::max(line, (available.height() - chrome) / line * line);
     textSize = QSize(std::max(textSize.width(), 1), std::min(std::max(textSize.height(), line), tallest));
-    textArea_ = new QWidget(this);
+    // A label, so that a screen reader reads the text as the box's; it is
+    // drawn here, in the classic face.
+    textArea_ = new QLabel(this);
+    textArea_->setTextFormat(Qt::PlainText);
+    textArea_->setText(text_);
     textArea_->setFixedSize(textSize);
-    textArea_->setAccessibleName(text_);
     textArea_->installEventFilter(this);
     grid->addWidget(textArea_, 0, iconWidth > 0 ? 1 : 0, Qt::AlignVCenter | Qt::AlignLeft);
 

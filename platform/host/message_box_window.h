@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QScreen;
 
@@ -53,7 +54,7 @@ private:
     };
     QScreen* screen_;
     QString text_;
-    QWidget* textArea_;
+    QLabel* textArea_;
     std::vector<Choice> choices_;
     MessageAnswer closing_;
     MessageAnswer chosen_;

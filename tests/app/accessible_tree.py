@@ -13,17 +13,17 @@ import time
 import pyatspi
 
 MAIN = """frame 'Kestrelle 4.0 (tm)'
-  combo box 'Drives'
+  combo box 'c: [drive]' (Drives)
   list 'Folders'
     list item 'c:\\'
-    list item 'pics'
+    list item '  pics'
   list 'Files'
     list item 'aurora.bmp'
   push button 'Change Kestrelle'
   push button 'Exit'
-  push button 'About'
-  push button 'Sink'
-  push button 'Float'
+  push button 'About' (About Kestrelle)
+  push button 'Sink' (Normal window order)
+  push button 'Float' (Keep the window on top)
   label 'About'
   label 'Sink'
   label 'Float'
@@ -46,12 +46,16 @@ ABOUT = """frame 'About'
 
 
 def tree(node, depth=0, lines=None, problems=None):
-    """The node's roles and names, one a line; a list's entries, not a combo
-    box's inner popup. Collects what a person could not use."""
+    """The node's roles and names (and descriptions), one a line; a list's
+    entries, not a combo box's inner popup. Collects what a person could not
+    use."""
     if lines is None:
         lines, problems = [], []
     role = node.getRoleName()
-    lines.append("  " * depth + "%s '%s'" % (role, node.name))
+    line = "  " * depth + "%s '%s'" % (role, node.name)
+    if node.description:
+        line += " (%s)" % node.description
+    lines.append(line)
     if depth > 0 and role != "list item":
         states = node.getState()
         if not states.contains(pyatspi.STATE_SHOWING):
