@@ -2,11 +2,16 @@
 
 #include "platform/picture/byte_reader.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,11 +112,17 @@ std::uint64_t rowStride(std::uint64_t width, std::uint64_t bits) { return ((widt
 // arrive zeroed, which RLE decoding relies on. Small ones use QImage's heap.
 constexpr std::size_t kHugePage = 2u << 20;
 
-void unmapImage(void* info) {
-    const auto* mapping = static_cast<const std::pair<void*, std::size_t>*>(info);
-    munmap(mapping->first, mapping->second);
+struct Mapping {
+    void* address;
+    std::size_t length;
+};
+
+void unmap(Mapping* mapping) {
+    munmap(mapping->address, mapping->length);
     delete mapping;
 }
+
+void releaseImageMapping(void* info) { unmap(static_cast<Mapping*>(info)); }
 
 QImage allocateImage(int width, int height, bool& zeroed) {
     zeroed = false;
@@ -120,14 +131,23 @@ QImage allocateImage(int width, int height, bool& zeroed) {
         const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
+            // Owned here until the image takes it: an image that refuses the
+            // buffer never calls its clean-up.
+            std::unique_ptr<Mapping, void (*)(Mapping*)> mapping(new Mapping{p, length}, unmap);
             madvise(p, length, MADV_HUGEPAGE);
-            zeroed = true;
-            return QImage(static_cast<uchar*>(p), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_ARGB32,
-                          unmapImage, new std::pair<void*, std::size_t>(p, length));
+            QImage image(static_cast<uchar*>(p), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_ARGB32,
+                         releaseImageMapping, mapping.get());
+            if (!image.isNull()) {
+                mapping.release();
+                zeroed = true;
+                return image;
+            }
         }
     }
     return QImage(width, height, QImage::Format_ARGB32);
 }
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
 }  // namespace
 
@@ -180,6 +200,8 @@ Result<Info> readInfo(std::span<const std::uint8_t> bytes, const Options& option
     }
     if (info.planes != 1) return fail(mode, "planes " + std::to_string(info.planes) + ", expected 1");
     if (info.width <= 0) return fail(mode, "width " + std::to_string(info.width));
+    if (info.width > kMaxWidth)
+        return fail(mode, "width " + std::to_string(info.width) + " is more than the widest picture, " + std::to_string(kMaxWidth));
     if (height == 0) return fail(mode, "height 0");
     info.topDown = height < 0;
     if (info.topDown) height = -height;
@@ -348,11 +370,14 @@ void decodeRow(const std::uint8_t* src, QRgb* dst, int width, const Info& info, 
 
 // RLE4 and RLE8: runs and literal groups; a run or group that passes the
 // right edge is clipped there, and a stream that ends early keeps what it drew.
+// The column stops counting at the right edge: past it nothing is drawn until
+// the next line, however many runs and deltas a stream holds.
 void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palette, bool zeroed) {
     if (!zeroed) image.fill(0);
     const bool four = info.compression == kRle4;
     const int width = info.width;
     const int height = info.height;
+    const auto advance = [width](int x, unsigned by) { return static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + by, width)); };
     int x = 0;
     int y = 0;
     QRgb* row = rowOf(image, info, 0);
@@ -363,17 +388,15 @@ void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palet
         const unsigned value = data[p + 1];
         p += 2;
         if (count > 0) {
-            if (x < width) {
-                const int n = std::min<int>(static_cast<int>(count), width - x);
-                if (four) {
-                    const QRgb hi = palette.colours[value >> 4];
-                    const QRgb lo = palette.colours[value & 15];
-                    for (int i = 0; i < n; ++i) row[x + i] = (i & 1) ? lo : hi;
-                } else {
-                    std::fill_n(row + x, n, palette.colours[value]);
-                }
+            const int n = std::min<int>(static_cast<int>(count), width - x);
+            if (four) {
+                const QRgb hi = palette.colours[value >> 4];
+                const QRgb lo = palette.colours[value & 15];
+                for (int i = 0; i < n; ++i) row[x + i] = (i & 1) ? lo : hi;
+            } else {
+                std::fill_n(row + x, n, palette.colours[value]);
             }
-            x += static_cast<int>(count);
+            x = advance(x, count);
             continue;
         }
         if (value == 0) {  // end of line
@@ -383,7 +406,7 @@ void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palet
             break;
         } else if (value == 2) {  // delta
             if (p + 2 > end) break;
-            x += data[p];
+            x = advance(x, data[p]);
             const int dy = data[p + 1];
             p += 2;
             if (dy > 0) {
@@ -394,14 +417,72 @@ void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palet
             const std::size_t bytes = four ? (value + 1) / 2 : value;
             if (p + bytes > end) break;
             const std::uint8_t* src = data.data() + p;
-            for (unsigned i = 0; i < value; ++i, ++x) {
-                if (x >= width) continue;
+            const int n = std::min<int>(static_cast<int>(value), width - x);
+            for (int i = 0; i < n; ++i) {
                 const unsigned index = four ? ((i & 1) ? (src[i / 2] & 15) : (src[i / 2] >> 4)) : src[i];
-                row[x] = palette.colours[index];
+                row[x + i] = palette.colours[index];
             }
+            x = advance(x, value);
             p += (bytes + 1) & ~std::size_t{1};
         }
     }
+}
+
+// Writers that do not use the alpha channel of a bit-field picture leave it
+// 0 everywhere; such a picture is opaque. Alpha that varies is kept.
+void opaqueWhenAlphaUnused(QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) return;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
+    }
+}
+
+// The bytes of the RLE stream or of the embedded JPEG/PNG: from the pixel
+// offset to the end, or fewer when the header says so.
+Bytes compressedData(Bytes bytes, const Info& info) {
+    std::size_t length = bytes.size() - info.pixelOffset;
+    if (info.sizeImage != 0 && info.sizeImage < length) length = info.sizeImage;
+    return bytes.subspan(info.pixelOffset, length);
+}
+
+Result<Decoded> decodeEmbedded(Bytes data, const Info& info, const Options& options) {
+    const Mode mode = options.mode;
+    QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&raw);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The header's size is checked first: the reader allocates what the
+    // embedded stream claims.
+    if (reader.size().isValid() && reader.size() != QSize(info.width, info.height))
+        return fail(mode, "embedded image size differs from the header");
+    const QImage embedded = reader.read();
+    if (embedded.isNull()) return fail(mode, "embedded JPEG or PNG data cannot be read");
+    if (embedded.width() != info.width || embedded.height() != info.height)
+        return fail(mode, "embedded image size differs from the header");
+    return Decoded{embedded.convertToFormat(QImage::Format_ARGB32), embedded.depth(), true};
+}
+
+// Icon entries: the AND mask over the colour bitmap.
+Status applyAndMask(Bytes bytes, const Info& info, std::uint64_t colourBytes, QImage& image) {
+    const int w = info.width;
+    const std::uint64_t maskStride = rowStride(static_cast<std::uint64_t>(w), 1);
+    const std::uint64_t maskOffset = info.pixelOffset + colourBytes;
+    const bool haveMask = fits(bytes, maskOffset, maskStride * static_cast<std::uint64_t>(info.height));
+    // 32-bit entries carry their transparency in alpha; the mask may be missing.
+    if (!haveMask && info.bitCount != 32) return fail(Mode::IconEntry, "AND mask truncated");
+    if (!haveMask) return Status::success();
+    for (std::int64_t r = 0; r < info.height; ++r) {
+        const std::uint8_t* m = bytes.data() + maskOffset + static_cast<std::uint64_t>(r) * maskStride;
+        QRgb* line = rowOf(image, info, r);
+        for (int x = 0; x < w; ++x)
+            if (m[x / 8] & (0x80u >> (x % 8))) line[x] = 0;
+    }
+    return Status::success();
 }
 
 }  // namespace
@@ -411,70 +492,57 @@ Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& optio
     if (!infoResult) return infoResult.error();
     const Info& info = *infoResult;
     const Mode mode = options.mode;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.height);
+    const std::string dimensions = std::to_string(info.width) + " x " + std::to_string(info.height);
 
-    // Stage 5: the pixels.
+    // Stage 5: what the pixels need, checked before anything is allocated.
+    if (pixels * 4 > options.maxImageBytes)
+        return fail(mode, dimensions + " needs " + megabytes(pixels * 4) + ", more than the " +
+                              megabytes(options.maxImageBytes) + " memory allows");
+    const bool rle = info.compression == kRle8 || info.compression == kRle4;
+    const std::uint64_t stride = rowStride(static_cast<std::uint64_t>(info.width), info.bitCount);
+    const std::uint64_t colourBytes = stride * static_cast<std::uint64_t>(info.height);
     if (info.compression == kJpeg || info.compression == kPng) {
-        std::size_t length = bytes.size() - info.pixelOffset;
-        if (info.sizeImage != 0 && info.sizeImage < length) length = info.sizeImage;
-        const QImage embedded = QImage::fromData(bytes.subspan(info.pixelOffset, length).data(), static_cast<int>(length));
-        if (embedded.isNull()) return fail(mode, "embedded JPEG or PNG data cannot be read");
-        if (embedded.width() != info.width || embedded.height() != info.height)
-            return fail(mode, "embedded image size differs from the header");
-        return Decoded{embedded.convertToFormat(QImage::Format_ARGB32), embedded.depth(), true};
+        return decodeEmbedded(compressedData(bytes, info), info, options);
+    } else if (rle) {
+        const std::uint64_t stream = compressedData(bytes, info).size();
+        if (pixels > kRleFreePixels && pixels > stream * kRlePixelsPerByte)
+            return fail(mode, "RLE data of " + std::to_string(stream) + " bytes cannot fill " + dimensions);
+    } else if (!fits(bytes, info.pixelOffset, colourBytes)) {
+        return fail(mode, "pixel data truncated: " + std::to_string(colourBytes) + " bytes needed at offset " +
+                              std::to_string(info.pixelOffset) + ", " + std::to_string(bytes.size()) + " in all");
     }
 
+    // Stage 6: the pixels.
     const Palette palette = readPalette(bytes, info, options);
     bool zeroed = false;
     QImage image = allocateImage(info.width, info.height, zeroed);
-    if (image.isNull()) return fail(mode, "out of memory for " + std::to_string(info.width) + " x " + std::to_string(info.height));
+    if (image.isNull()) return fail(mode, "out of memory for " + dimensions);
 
-    if (info.compression == kRle8 || info.compression == kRle4) {
-        std::size_t length = bytes.size() - info.pixelOffset;
-        if (info.sizeImage != 0 && info.sizeImage < length) length = info.sizeImage;
-        decodeRle(bytes.subspan(info.pixelOffset, length), image, info, palette, zeroed);
+    if (rle) {
+        decodeRle(compressedData(bytes, info), image, info, palette, zeroed);
         return Decoded{std::move(image), info.bitCount, info.topDown};
     }
-
-    const std::uint64_t stride = rowStride(static_cast<std::uint64_t>(info.width), info.bitCount);
-    const std::uint64_t colourBytes = stride * static_cast<std::uint64_t>(info.height);
-    if (!fits(bytes, info.pixelOffset, colourBytes))
-        return fail(mode, "pixel data truncated: " + std::to_string(colourBytes) + " bytes needed at offset " +
-                              std::to_string(info.pixelOffset) + ", " + std::to_string(bytes.size()) + " in all");
 
     const Channel channels[4] = {Channel(info.redMask), Channel(info.greenMask), Channel(info.blueMask),
                                  Channel(info.alphaMask)};
     const std::uint8_t* base = bytes.data() + info.pixelOffset;
-    for (std::int64_t r = 0; r < info.height; ++r)
+    // The rows are read once, in file order: a caller that owns the bytes
+    // hears of each few megabytes done with.
+    constexpr std::uint64_t kReleaseStep = 4u << 20;
+    std::uint64_t released = 0;
+    for (std::int64_t r = 0; r < info.height; ++r) {
         decodeRow(base + static_cast<std::uint64_t>(r) * stride, rowOf(image, info, r), info.width, info, palette, channels);
-
+        const std::uint64_t done = static_cast<std::uint64_t>(r + 1) * stride;
+        if (options.consumed && done - released >= kReleaseStep) {
+            options.consumed(info.pixelOffset + released, done - released);
+            released = done;
+        }
+    }
+    if (info.alphaMask != 0) opaqueWhenAlphaUnused(image);
     if (mode == Mode::IconEntry) {
-        const int w = info.width;
-        // 32-bit entries from before alpha icons leave the alpha byte 0: opaque then.
-        if (info.bitCount == 32) {
-            bool anyAlpha = false;
-            for (int y = 0; y < info.height && !anyAlpha; ++y) {
-                const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                for (int x = 0; x < w; ++x)
-                    if (qAlpha(line[x]) != 0) { anyAlpha = true; break; }
-            }
-            if (!anyAlpha)
-                for (int y = 0; y < info.height; ++y) {
-                    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-                    for (int x = 0; x < w; ++x) line[x] |= 0xFF000000u;
-                }
-        }
-        const std::uint64_t maskStride = rowStride(static_cast<std::uint64_t>(w), 1);
-        const std::uint64_t maskOffset = info.pixelOffset + colourBytes;
-        const bool haveMask = fits(bytes, maskOffset, maskStride * static_cast<std::uint64_t>(info.height));
-        if (!haveMask && info.bitCount != 32) return fail(mode, "AND mask truncated");
-        if (haveMask) {
-            for (std::int64_t r = 0; r < info.height; ++r) {
-                const std::uint8_t* m = bytes.data() + maskOffset + static_cast<std::uint64_t>(r) * maskStride;
-                QRgb* line = rowOf(image, info, r);
-                for (int x = 0; x < w; ++x)
-                    if (m[x / 8] & (0x80u >> (x % 8))) line[x] = 0;
-            }
-        }
+        const Status masked = applyAndMask(bytes, info, colourBytes, image);
+        if (!masked.ok()) return masked.error();
     }
     return Decoded{std::move(image), info.bitCount, info.topDown};
 }

@@ -9,13 +9,23 @@
 #include <QImage>
 #include <QRgb>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace kestrelle::picture::dib {
 
 // Largest picture accepted, in pixels (width times height).
 inline constexpr std::uint64_t kMaxPixels = 256ull * 1024 * 1024;
+// Widest picture accepted: QImage computes a row's bits in an int.
+inline constexpr std::int32_t kMaxWidth = (INT32_MAX - 31) / 32;
+// An RLE stream fills at most 255 pixels with each two bytes. A picture
+// larger than this many pixels for each byte of its stream is refused
+// rather than allocated: nothing could fill it.
+inline constexpr std::uint64_t kRlePixelsPerByte = 256;
+// Below this many pixels an RLE picture is accepted whatever its stream.
+inline constexpr std::uint64_t kRleFreePixels = 4ull * 1024 * 1024;
 
 enum class Mode {
     File,       // BITMAPFILEHEADER ("BM") followed by the info header
@@ -59,6 +69,12 @@ struct Options {
     // DIB_PAL_COLORS) are resolved through this palette.
     bool paletteIndices = false;
     std::span<const QRgb> logicalPalette = {};
+    // The decoded image may take at most this many bytes (four a pixel).
+    std::uint64_t maxImageBytes = kMaxPixels * 4;
+    // Told which bytes (offset and length in the bytes given) the decoder
+    // has read for the last time, so a caller that owns them can let their
+    // memory go while a large picture is still being decoded.
+    std::function<void(std::size_t, std::size_t)> consumed = {};
 };
 
 struct Decoded {
@@ -71,7 +87,9 @@ struct Decoded {
 Result<Info> readInfo(std::span<const std::uint8_t> bytes, const Options& options = {});
 
 // The whole picture. Pixels that an RLE stream leaves unset and icon pixels
-// whose AND-mask bit is set come out with alpha 0.
+// whose AND-mask bit is set come out with alpha 0. An alpha channel that is 0
+// in every pixel carries nothing (writers that do not use it leave it 0): the
+// picture is opaque then.
 Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& options = {});
 
 // Whether the bytes start like an info header (for telling a headerless DIB by content).

@@ -116,28 +116,34 @@ std::size_t bestEntry(const std::vector<Entry>& entries) {
         const Entry& b = entries[best];
         const int da = distance(a);
         const int db = distance(b);
-        const int areaA = a.size.width() * a.size.height();
-        const int areaB = b.size.width() * b.size.height();
+        // Entries reach 65535 x 65535: the area needs more than an int.
+        const std::int64_t areaA = std::int64_t{a.size.width()} * a.size.height();
+        const std::int64_t areaB = std::int64_t{b.size.width()} * b.size.height();
         if (da < db || (da == db && (areaA > areaB || (areaA == areaB && a.depth > b.depth)))) best = i;
     }
     return best;
 }
 
-Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entry& entry) {
+Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entry& entry, std::uint64_t maxImageBytes) {
     if (!fits(bytes, entry.offset, entry.length)) return makeError("ICO: entry lies outside the file");
     const Bytes data = bytes.subspan(entry.offset, entry.length);
     if (entry.png) {
+        const std::uint64_t imageBytes = std::uint64_t{static_cast<unsigned>(entry.size.width())} *
+                                         static_cast<unsigned>(entry.size.height()) * 4;
+        if (imageBytes > maxImageBytes)
+            return makeError("ICO: PNG entry of " + std::to_string(entry.size.width()) + " x " +
+                             std::to_string(entry.size.height()) + " is larger than the memory allows");
         const QImage image = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG");
         if (image.isNull()) return makeError("ICO: PNG entry cannot be decoded");
         return dib::Decoded{image.convertToFormat(QImage::Format_ARGB32), entry.depth};
     }
-    return dib::decode(data, {.mode = dib::Mode::IconEntry});
+    return dib::decode(data, {.mode = dib::Mode::IconEntry, .maxImageBytes = maxImageBytes});
 }
 
-Result<dib::Decoded> decode(std::span<const std::uint8_t> bytes) {
+Result<dib::Decoded> decode(std::span<const std::uint8_t> bytes, std::uint64_t maxImageBytes) {
     auto entries = readDirectory(bytes);
     if (!entries) return entries.error();
-    return decodeEntry(bytes, (*entries)[bestEntry(*entries)]);
+    return decodeEntry(bytes, (*entries)[bestEntry(*entries)], maxImageBytes);
 }
 
 }  // namespace kestrelle::picture::icon

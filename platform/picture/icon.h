@@ -31,9 +31,12 @@ Result<std::vector<Entry>> readDirectory(std::span<const std::uint8_t> bytes);
 // larger on a tie, then the deepest colour.
 std::size_t bestEntry(const std::vector<Entry>& entries);
 
-Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entry& entry);
+// An entry whose image would take more than maxImageBytes is refused before
+// it is decoded.
+Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entry& entry,
+                                 std::uint64_t maxImageBytes = dib::kMaxPixels * 4);
 
 // The directory, then the best entry.
-Result<dib::Decoded> decode(std::span<const std::uint8_t> bytes);
+Result<dib::Decoded> decode(std::span<const std::uint8_t> bytes, std::uint64_t maxImageBytes = dib::kMaxPixels * 4);
 
 }  // namespace kestrelle::picture::icon

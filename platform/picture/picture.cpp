@@ -1,15 +1,14 @@
 #include "platform/picture/picture.h"
 
 #include "platform/picture/dib.h"
+#include "platform/picture/file_bytes.h"
 #include "platform/picture/icon.h"
 #include "platform/picture/metafile.h"
 
-#include <QFile>
 #include <QPainter>
 
-#include <fstream>
+#include <functional>
 #include <string>
-#include <system_error>
 
 namespace kestrelle::picture {
 
@@ -35,7 +34,7 @@ void Picture::draw(QPainter& painter, const QRect& target) const {
     if (metafile_) {
         painter.save();
         painter.setClipRect(target, Qt::IntersectClip);
-        metafile_->play(painter, QRectF(target));
+        (void)metafile_->play(painter, QRectF(target));
         painter.restore();
         return;
     }
@@ -59,41 +58,45 @@ QImage Picture::render(QSize size, QRgb background) const {
     return image;
 }
 
-Result<Picture> decode(std::span<const std::uint8_t> bytes) {
+namespace {
+
+Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& limits,
+                           const std::function<void(std::size_t, std::size_t)>& consumed) {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        auto d = dib::decode(bytes, {.mode = dib::Mode::File});
+        auto d = dib::decode(bytes, {.mode = dib::Mode::File, .maxImageBytes = limits.maxImageBytes, .consumed = consumed});
         if (!d) return d.error();
         return Picture::fromImage(std::move(d->image), Format::Bitmap, d->depth);
     }
     if (Metafile::looksLikeMetafile(bytes)) {
-        auto mf = Metafile::parse(bytes);
+        auto mf = Metafile::parse(bytes, limits);
         if (!mf) return mf.error();
         return Picture::fromMetafile(std::move(*mf));
     }
     if (icon::looksLikeIcon(bytes)) {
-        auto d = icon::decode(bytes);
+        auto d = icon::decode(bytes, limits.maxImageBytes);
         if (!d) return d.error();
         return Picture::fromImage(std::move(d->image), Format::Icon, d->depth);
     }
     if (dib::looksLikePackedDib(bytes)) {
-        auto d = dib::decode(bytes, {.mode = dib::Mode::Packed});
+        auto d = dib::decode(bytes, {.mode = dib::Mode::Packed, .maxImageBytes = limits.maxImageBytes, .consumed = consumed});
         if (!d) return d.error();
         return Picture::fromImage(std::move(d->image), Format::Bitmap, d->depth);
     }
     return makeError("not a bitmap, icon or metafile");
 }
 
-Result<Picture> loadFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) return makeError(file.string() + ": " + ec.message());
-    if (size > kMaxFileBytes) return makeError(file.string() + ": file of " + std::to_string(size) + " bytes is too large");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return makeError(file.string() + ": cannot be opened");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return makeError(file.string() + ": read failed");
-    auto picture = decode(bytes);
+}  // namespace
+
+Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits) { return decodeWith(bytes, limits, {}); }
+
+Result<Picture> loadFile(const std::filesystem::path& file) { return loadFile(file, Limits::forThisMachine()); }
+
+Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits) {
+    auto read = FileBytes::read(file, kMaxFileBytes);
+    if (!read) return read.error();
+    FileBytes& content = *read;
+    auto picture = decodeWith(content.bytes(), limits,
+                              [&content](std::size_t offset, std::size_t length) { content.release(offset, length); });
     if (!picture) return makeError(file.string() + ": " + picture.error().message);
     return picture;
 }

@@ -3,6 +3,7 @@
 // drawn the way a picture box shows them, and bitmaps written back.
 
 #include "platform/common/result.h"
+#include "platform/picture/limits.h"
 
 #include <QImage>
 #include <QRect>
@@ -60,10 +61,16 @@ private:
 // Largest file loadFile() reads.
 inline constexpr std::uintmax_t kMaxFileBytes = 512ull * 1024 * 1024;
 
-// By content; the error message names the format and the fault.
-Result<Picture> decode(std::span<const std::uint8_t> bytes);
-// Reads the file (bounded size), then decode().
+// By content; the error message names the format and the fault. A picture
+// beyond the limits is refused: a raster image larger than
+// limits.maxImageBytes before it is allocated, a metafile whose playback at
+// its natural size would cost more than limits.metafileWork.
+Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits = {});
+// Reads the file (bounded size), then decode() with the limits of this
+// machine's memory (Limits::forThisMachine()). While a large bitmap is
+// decoded, the memory of the file's bytes already read goes back.
 Result<Picture> loadFile(const std::filesystem::path& file);
+Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits);
 
 // The image as a Windows bitmap file: 24-bit, BITMAPINFOHEADER, bottom-up.
 // Alpha is dropped.

@@ -225,6 +225,7 @@ TEST(Corpus, InvalidAndForeignFilesAreRefused) {
 const std::set<std::string> kQtWrong = {
     "bmp/qt/qimagereader-16bpp.bmp",  // 5-5-5 colours come out dark
     "bmp/qt/qimagereader-tst7.bmp",   // 8-colour palette ending at the pixels: Qt reads pixel bytes as colours 8 to 15
+    "bmp/qt/qimagereader-test32bfv4.bmp",  // alpha mask, alpha 0 in every pixel: Qt shows it transparent, viewers opaque
 };
 
 TEST(Corpus, OtherBitmapsAgreeWithQtsReaderWhereItIsRight) {

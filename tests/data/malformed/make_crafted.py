@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes the crafted inputs of this folder again (the fuzzer's finds are kept
+as found). Each is named after what it did to the program before it was fixed;
+tests/picture/malformed_test.cpp says what each must give now.
+
+    tests/data/malformed/make_crafted.py [FOLDER]
+"""
+import gzip
+import os
+import struct
+import sys
+import zlib
+
+out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+
+
+def write(name, data, compress=False):
+    path = os.path.join(out, name + (".gz" if compress else ""))
+    with open(path, "wb") as f:
+        f.write(gzip.compress(data, 9, mtime=0) if compress else data)
+
+
+def bmp(width, height, bits, compression, palette, pixels, header=40, masks=b""):
+    info = struct.pack("<IiiHHIIiiII", header, width, height, 1, bits, compression, len(pixels), 0, 0,
+                       len(palette) // 4, 0)
+    info += masks + bytes(max(0, header - 40 - len(masks)))
+    offset = 14 + len(info) + len(palette)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+
+def wmf(records, placeable=None, objects=0):
+    body = b"".join(records) + struct.pack("<IH", 3, 0)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, 9 + len(body) // 2, objects, 0, 0)
+    lead = b""
+    if placeable:
+        left, top, right, bottom, inch = placeable
+        lead = struct.pack("<IHhhhhHIH", 0x9AC6CDD7, 0, left, top, right, bottom, inch, 0, 0)
+    return lead + header + body
+
+
+def record(function, words=(), tail=b""):
+    if len(tail) % 2:
+        tail += b"\0"
+    return struct.pack("<IH", 3 + len(words) + len(tail) // 2, function) + struct.pack("<%dh" % len(words), *words) + tail
+
+
+def png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(100))) + chunk(b"IEND", b""))
+
+
+# RLE8 runs of 255 pixels until the column counter passes 2^31, then a run
+# that the wrapped counter let write before the row: 16.8 MB, kept gzipped.
+runs = b"\xff\x00" * 8421505 + b"\x10\x05\x00\x01"
+write("rle8-column-counter-overflow-writes-before-the-row.bmp", bmp(16, 1, 8, 1, bytes(1024), runs), compress=True)
+
+# The same wrap reached with deltas, then a literal group written at the
+# offset the wrap chose.
+deltas = b"\xff\x00" * 8421504 + b"\x00\x02\xff\x00" * 2 + b"\x00\x04\x01\x02\x03\x04\x00\x01"
+write("rle8-delta-across-the-counter-wrap-writes-outside-the-image.bmp", bmp(16, 1, 8, 1, bytes(1024), deltas), compress=True)
+
+# A 1-bit bitmap 268435456 pixels wide: the image refused the mapping made
+# for it and the mapping was never freed.
+wide = bmp(268435456, 1, 1, 0, bytes(8), b"")
+write("bmp1-268435456-wide-leaks-its-mapping.bmp", wide + bytes(126 - len(wide)))
+
+# Two PNG entries of 65535 x 65535: their areas overflowed an int.
+entry = png(65535, 65535)
+directory = struct.pack("<HHH", 0, 1, 2)
+for k in range(2):
+    directory += struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(entry), 6 + 32 + k * len(entry))
+write("ico-png-entries-65535-square-overflow-the-area.ico", directory + entry + entry)
+
+# A pattern brush of 16384 x 16384 whose rows hold one byte: its image was
+# used unchecked (null when memory is short) and mostly left unset.
+bitmap = struct.pack("<hhhhBB", 0, 16384, 16384, 1, 1, 1) + bytes(4) + bytes(16384)
+write("wmf-pattern-brush-16384-square-with-one-byte-rows.wmf",
+      wmf([record(0x020B, (0, 0)), record(0x020C, (100, 100)), record(0x01F9, (), bitmap)], objects=1))
+
+# A few bytes of RLE8 claiming 16384 x 16384 (a 1 GB image, every row ended early).
+write("rle8-few-bytes-claiming-16384-square.bmp",
+      bmp(16384, 16384, 8, 1, bytes(1024), b"\x00\x00" * 40 + b"\x00\x01"))
+
+# A few bytes of RLE4 declaring 2554 x 18803: 190 MB that nothing fills.
+write("rle4-few-bytes-declaring-2554-by-18803.bmp",
+      bmp(2554, 18803, 4, 2, bytes(64), b"\x10\x11" * 66 + b"\x00\x01"))
+
+# Full-canvas rectangles with a placeable header of one unit to the inch:
+# each fills the largest natural size.
+window = [record(0x020B, (0, 0)), record(0x020C, (100, 100))]
+brush = [record(0x02FC, (0, 0x00FF, 0, 0)), record(0x012D, (0,))]
+write("wmf-full-canvas-rectangles-at-one-unit-an-inch.wmf",
+      wmf(window + brush + [record(0x041B, (100, 100, 0, 0))] * 200, placeable=(0, 0, 100, 100, 1), objects=1))
+
+# Stretched blits of a tiny RLE bitmap that claims 16384 x 16384.
+tiny_rle = struct.pack("<IiiHHIIiiII", 40, 16384, 16384, 1, 8, 1, 4, 0, 0, 2, 0) + bytes(8) + b"\x00\x00\x00\x01"
+write("wmf-stretch-blits-of-an-rle-claiming-16384-square.wmf",
+      wmf(window + [record(0x0B41, (0x0020, 0x00CC, 16384, 16384, 0, 0, 100, 100, 0, 0), tiny_rle)] * 20))
