@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace kestrelle::picture {
@@ -28,12 +29,15 @@ std::optional<std::uint64_t> readNumber(const std::string& file) {
 // "Key:   123 kB" lines of /proc files, in bytes.
 std::optional<std::uint64_t> procField(const char* file, const std::string& key) {
     std::ifstream in(file);
-    std::string name;
-    std::uint64_t value = 0;
-    std::string unit;
-    while (in >> name >> value) {
-        std::getline(in, unit);
-        if (name == key) return unit.find("kB") != std::string::npos ? value * 1024 : value;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        std::istringstream fields(line.substr(key.size()));
+        std::uint64_t value = 0;
+        std::string unit;
+        if (!(fields >> value)) return std::nullopt;
+        fields >> unit;
+        return unit == "kB" ? value * 1024 : value;
     }
     return std::nullopt;
 }

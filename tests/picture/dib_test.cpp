@@ -93,6 +93,32 @@ std::vector<GoodCase> goodCases() {
                                 .pixels = {2, 0x12, 0, 2, 1, 1, 1, 0x10, 0, 1}});
          },
          {{kClear, kClear, kClear, kRed}, {kRed, kBlue, kClear, kClear}}, 4},
+        {"BMP: 32-bit bit fields whose alpha is 0 everywhere show opaque",
+         [] {
+             return bitmapFile({.width = 2, .height = 1, .bitCount = 32, .compression = 3, .headerSize = 56,
+                                .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                .pixels = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00}});
+         },
+         {{kRed, kBlue}}, 32},
+        {"BMP: 16-bit A1R5G5B5 whose alpha bit is 0 everywhere shows opaque",
+         [] {
+             return bitmapFile({.width = 2, .height = 1, .bitCount = 16, .compression = 3, .headerSize = 56,
+                                .masks = {0x7C00, 0x03E0, 0x001F, 0x8000}, .pixels = {0x00, 0x7C, 0x1F, 0x00}});
+         },
+         {{kRed, kBlue}}, 16},
+        {"BMP: 32-bit alpha that varies is kept",
+         [] {
+             return bitmapFile({.width = 2, .height = 1, .bitCount = 32, .compression = 3, .headerSize = 56,
+                                .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                .pixels = {0x00, 0x00, 0xFF, 0x80, 0xFF, 0x00, 0x00, 0x00}});
+         },
+         {{0x80FF0000, 0x000000FF}}, 32},
+        {"BMP: 16-bit A4R4G4B4 alpha that varies is kept",
+         [] {
+             return bitmapFile({.width = 2, .height = 1, .bitCount = 16, .compression = 3, .headerSize = 56,
+                                .masks = {0x0F00, 0x00F0, 0x000F, 0xF000}, .pixels = {0x00, 0xFF, 0x0F, 0x00}});
+         },
+         {{kRed, 0x000000FF}}, 16},
         {"DIB: headerless 8-bit, told by content",
          [] { return packedDib({.width = 2, .height = 1, .bitCount = 8, .palette = {kRed, kBlue}, .pixels = {1, 0, 0, 0}}); },
          {{kBlue, kRed}}, 8},
@@ -161,6 +187,12 @@ std::vector<BadCase> badCases() {
              return b;
          },
          "info header truncated"},
+        {"RLE8 stream far too short for the picture it claims",
+         [] { return bitmapFile({.width = 4096, .height = 2048, .bitCount = 8, .compression = 1, .palette = {kRed}, .pixels = {0, 0, 0, 1}}); },
+         "RLE data of 4 bytes cannot fill 4096 x 2048"},
+        {"wider than an image can be",
+         [] { return bitmapFile({.width = dib::kMaxWidth + 1, .height = 1, .bitCount = 1, .pixels = ByteVector(8, 0)}); },
+         "more than the widest picture"},
         {"unknown compression",
          [] { return bitmapFile({.width = 1, .height = 1, .compression = 9, .pixels = ByteVector(4, 0)}); }, "compression 9"},
     };
@@ -194,6 +226,51 @@ TEST(DibDecode, InfoStageAllocatesNothingAndReportsTheHeader) {
     EXPECT_EQ(info->width, 70000);
     EXPECT_EQ(info->height, 3000);
     EXPECT_FALSE(dib::decode(file).ok());
+}
+
+TEST(DibDecode, APictureLargerThanTheMemoryAllowsIsRefusedBeforeItIsAllocated) {
+    struct Row {
+        const char* name;
+        ByteVector bytes;
+        bool fits;
+    };
+    const Limits limits{.maxImageBytes = 400};  // 100 pixels
+    const std::vector<Row> rows = {
+        {"24-bit of 100 pixels", bitmapFile({.width = 10, .height = 10, .bitCount = 24, .pixels = ByteVector(320, 0)}), true},
+        {"24-bit of 110 pixels", bitmapFile({.width = 11, .height = 10, .bitCount = 24, .pixels = ByteVector(360, 0)}), false},
+        {"RLE8 of 110 pixels", bitmapFile({.width = 11, .height = 10, .bitCount = 8, .compression = 1, .palette = {kRed},
+                                           .pixels = {11, 0, 0, 1}}), false},
+        {"headerless DIB of 110 pixels", packedDib({.width = 11, .height = 10, .bitCount = 24, .pixels = ByteVector(360, 0)}), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto picture = decode(row.bytes, limits);
+        EXPECT_EQ(picture.ok(), row.fits);
+        if (!row.fits && !picture.ok()) {
+            EXPECT_NE(picture.error().message.find("more than the 1 MB memory allows"), std::string::npos) << picture.error().message;
+        }
+    }
+}
+
+TEST(DibDecode, ALargeBitmapHandsBackItsRowsInOrderAndDecodesTheSame) {
+    // 1000 x 3000 at 24 bits: 9 MB of rows, handed back in steps.
+    ByteVector rows(3000u * 3000u);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 7 + i / 3000);
+    const ByteVector file = bitmapFile({.width = 1000, .height = 3000, .bitCount = 24, .pixels = rows});
+    const std::size_t pixelOffset = file.size() - rows.size();
+    std::vector<std::pair<std::size_t, std::size_t>> handedBack;
+    auto withRelease = dib::decode(file, {.consumed = [&](std::size_t offset, std::size_t length) { handedBack.emplace_back(offset, length); }});
+    auto plain = dib::decode(file);
+    ASSERT_TRUE(withRelease.ok() && plain.ok());
+    EXPECT_EQ(withRelease->image, plain->image);
+    ASSERT_GE(handedBack.size(), 2u);
+    std::size_t next = pixelOffset;
+    for (const auto& [offset, length] : handedBack) {
+        EXPECT_EQ(offset, next) << "ranges out of order or overlapping";
+        next = offset + length;
+    }
+    EXPECT_LE(next, file.size());
+    EXPECT_GT(next, file.size() - (4u << 20)) << "most of the rows were never handed back";
 }
 
 TEST(DibDecode, NotAPictureIsRefused) {

@@ -4,7 +4,11 @@
 #include "platform/picture/picture.h"
 #include "tests/picture/fixtures.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace kestrelle::picture {
 namespace {
@@ -180,6 +184,89 @@ TEST(MetafilePlay, UnknownAndHostileRecordsAreSkipped) {
     w.record(0x012D, {999});                       // selecting an object that does not exist
     w.rectangle(0, 0, 100, 100);
     EXPECT_EQ(render(w.bytes()).pixel(100, 100), kRed);
+}
+
+TEST(MetafilePlay, ANewObjectTakesTheLowestFreeIndex) {
+    // Brushes 0 red, 1 blue, 2 green; deleting 1 frees it for the white one.
+    Wmf w;
+    w.window(0, 0, 100, 100).nullPen().solidBrush(kRed).solidBrush(kBlue).solidBrush(kGreen);
+    w.record(0x01F0, {2}).solidBrush(kWhite).select(2).rectangle(0, 0, 50, 100);  // DeleteObject(2): the blue one
+    EXPECT_EQ(render(w.bytes()).pixel(50, 100), kWhite);
+
+    // A full table of 65535 objects takes no more; a freed index is reused.
+    Wmf full;
+    full.window(0, 0, 100, 100).nullPen();
+    for (int i = 1; i < 65534; ++i) full.solidBrush(kRed);  // the pen is object 0
+    full.solidBrush(kBlue);                              // index 65534, the last
+    full.solidBrush(kGreen);                             // no room: dropped
+    full.select(65534).rectangle(0, 0, 50, 100);         // blue on the left
+    full.record(0x01F0, {7}).solidBrush(kWhite).select(7).rectangle(50, 0, 100, 100);
+    const QImage image = render(full.bytes());
+    EXPECT_EQ(image.pixel(50, 100), kBlue);
+    EXPECT_EQ(image.pixel(150, 100), kWhite);
+}
+
+TEST(MetafileWork, ADrawingCostsWhatItTouchesInsideTheBox) {
+    // Rectangles in a 100 x 100 window played into a 200 x 200 box.
+    const QRectF box(0, 0, 200, 200);
+    Wmf empty = redShapes();
+    auto base = Metafile::parse(empty.bytes());
+    ASSERT_TRUE(base.ok());
+    const std::uint64_t setUp = (*base)->work(box, UINT64_MAX);
+    const auto workOf = [&](QRect logical) {
+        Wmf w = redShapes();
+        w.rectangle(logical.left(), logical.top(), logical.left() + logical.width(), logical.top() + logical.height());
+        auto mf = Metafile::parse(w.bytes());
+        EXPECT_TRUE(mf.ok());
+        return mf.ok() ? (*mf)->work(box, UINT64_MAX) - setUp : 0;
+    };
+    const std::uint64_t whole = workOf(QRect(0, 0, 100, 100));
+    EXPECT_GE(whole, 40000u);  // at least its pixels
+    EXPECT_EQ(workOf(QRect(-30000, -30000, 60000, 60000)), whole) << "what lies outside the box costs nothing";
+    const std::uint64_t half = workOf(QRect(50, 0, 100, 100));
+    EXPECT_GE(half, 20000u);
+    EXPECT_LT(half, whole);
+    EXPECT_LT(workOf(QRect(200, 200, 50, 50)), 2000u) << "a rectangle wholly outside costs its record only";
+}
+
+TEST(MetafileWork, AMetafileBeyondTheBudgetIsRefusedAtLoad) {
+    // Each full rectangle fills 100 x 100 pixels at the natural size.
+    const auto rectangles = [](int n) {
+        Wmf w = redShapes();
+        for (int i = 0; i < n; ++i) w.rectangle(0, 0, 100, 100);
+        return w.bytes();
+    };
+    const Limits limits{.metafileWork = 200'000};
+    EXPECT_TRUE(decode(rectangles(5), limits).ok());
+    auto refused = decode(rectangles(20), limits);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("units of work"), std::string::npos) << refused.error().message;
+}
+
+TEST(MetafileWork, PlaybackStopsWhereTheBudgetRunsOut) {
+    // Loaded with just the budget its natural size needs, then played at ten
+    // times the size: the small red square fits the budget, the full blue
+    // rectangle after it does not.
+    Wmf w = redShapes();
+    w.rectangle(0, 0, 10, 10).solidBrush(kBlue).select(2).rectangle(0, 0, 100, 100);
+    auto probe = Metafile::parse(w.bytes());
+    ASSERT_TRUE(probe.ok());
+    auto mf = Metafile::parse(w.bytes(), Limits{.metafileWork = (*probe)->naturalWork()});
+    ASSERT_TRUE(mf.ok()) << mf.error().message;
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    image.fill(kBackground);
+    QPainter painter(&image);
+    EXPECT_FALSE((*mf)->play(painter, QRectF(0, 0, 1000, 1000)));
+    painter.end();
+    EXPECT_EQ(image.pixel(50, 50), kRed);
+    EXPECT_EQ(image.pixel(500, 500), kBackground);
+
+    // At its natural size the whole of it is played.
+    QImage natural(100, 100, QImage::Format_RGB32);
+    QPainter again(&natural);
+    EXPECT_TRUE((*mf)->play(again, QRectF(0, 0, 100, 100)));
+    again.end();
+    EXPECT_EQ(natural.pixel(50, 50), kBlue);
 }
 
 TEST(MetafileParse, NaturalSize) {
