@@ -2,12 +2,15 @@
 
 #include "platform/files/drive_map.h"
 #include "platform/forms/errors.h"
+#include "platform/forms/off_thread.h"
 #include "platform/picture/picture.h"
 
 #include <QPainter>
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace kestrelle::forms {
@@ -100,9 +103,17 @@ StdPicture LoadPicture(const std::string& dosPath) {
 StdPicture loadPictureFromHost(const std::filesystem::path& hostPath) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(hostPath, ec)) raise(kErrFileNotFound, hostPath.string());
-    auto loaded = picture::loadFile(hostPath);
-    if (!loaded) raise(kErrInvalidPicture, loaded.error().message);
-    return StdPicture::fromPicture(*loaded);
+    // Read and decoded off the user-interface thread: a large or hostile
+    // file keeps the windows painting while it loads (off_thread.h).
+    StdPicture loaded;
+    std::optional<std::string> failure;
+    runOffThread([&] {
+        auto decoded = picture::loadFile(hostPath);
+        if (decoded) loaded = StdPicture::fromPicture(*decoded);
+        else failure = decoded.error().message;
+    });
+    if (failure) raise(kErrInvalidPicture, *failure);
+    return loaded;
 }
 
 }  // namespace kestrelle::forms

@@ -1,0 +1,22 @@
+#pragma once
+// Work that takes noticeable time (loading a picture) done on a thread of its
+// own while the user-interface thread goes on painting, under the hourglass.
+//
+// While the work runs, windows repaint, are exposed and take their new sizes
+// and states, so handlers of those events may run; user input (mouse, keys,
+// a window's close button) and timer ticks are held back until the work is
+// done, so no click or tick starts a handler in the middle of the one that
+// waits. The classic system ran the load to completion with nothing in
+// between; this keeps that order for everything the user does.
+
+#include <functional>
+
+namespace kestrelle::forms {
+
+// Runs work on a worker thread and waits for it as described above; throws
+// what the work threw, and ProgramEnded when the program ended meanwhile.
+// Called off the user-interface thread, or with no application, the work
+// simply runs on the calling thread.
+void runOffThread(const std::function<void()>& work);
+
+}  // namespace kestrelle::forms

@@ -1,0 +1,124 @@
+// Loading off the user-interface thread on a real X server: a click the
+// user makes while a picture loads reaches the program only once the load is
+// done, and the window repaints meanwhile. The click comes from xdotool,
+// through the X server, as a user's would. Starts its own Xvfb and session
+// bus; skips when Xvfb or xdotool is missing.
+#include "platform/forms/off_thread.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "tests/support/failure_screenshots.h"
+#include "tests/support/private_session_bus.h"
+#include "tests/support/sealed_session.h"
+
+// Xlib last: its macros clash with Qt's headers.
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+namespace forms = kestrelle::forms;
+using namespace std::chrono_literals;
+
+bool g_haveServer = false;
+
+class Target : public QWidget {
+public:
+    std::atomic<int> presses{0};
+    std::atomic<int> paints{0};
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), Qt::darkCyan);
+    }
+};
+
+template <class Condition>
+bool waitFor(Condition condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        if (condition()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return condition();
+}
+
+bool xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+TEST(OffThreadOnX, AClickDuringTheLoadWaitsForItAndTheWindowRepaintsMeanwhile) {
+    if (!g_haveServer) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    Target target;
+    target.setGeometry(100, 100, 200, 150);
+    target.show();
+    ASSERT_TRUE(waitFor([&] { return target.windowHandle() && target.windowHandle()->isExposed() && target.paints > 0; }));
+    const QPoint centre = target.mapToGlobal(target.rect().center());
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}));
+    // Let the pointer's arrival be handled before the load starts.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitFor([&] { return target.presses == 1; })) << "a click outside any load never arrived: the test cannot tell anything";
+    target.presses = 0;
+    bool clicked = false, repainted = false;
+    int pressesDuringLoad = -1;
+    forms::runOffThread([&] {
+        clicked = xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        // The X server has the click now; give Qt time to read it.
+        std::this_thread::sleep_for(300ms);
+        const int before = target.paints;
+        QMetaObject::invokeMethod(&target, [&] { target.update(); }, Qt::QueuedConnection);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (target.paints == before && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        repainted = target.paints > before;
+        pressesDuringLoad = target.presses;
+    });
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(repainted) << "the window did not repaint while the load ran";
+    EXPECT_EQ(pressesDuringLoad, 0) << "the click reached the window in the middle of the load";
+    EXPECT_TRUE(waitFor([&] { return target.presses == 1; })) << "the click was lost";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const kestrelle::testing::SealedSession session;
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+    kestrelle::testing::PrivateSessionBus bus;
+    if (!bus.start()) std::fprintf(stderr, "no private session bus: dbus-daemon is missing or would not start\n");
+    kestrelle::testing::XvfbServer server;
+    const bool tools = !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+                       !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    if (tools && server.start(24, 800, 600)) {
+        qputenv("DISPLAY", QByteArray::fromStdString(server.name()));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        g_haveServer = true;
+        kestrelle::testing::FailureScreenshots::install(server.name());
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
