@@ -109,6 +109,7 @@ StdPicture loadPictureFromHost(const std::filesystem::path& hostPath) {
     std::optional<std::string> failure;
     runOffThread([&] {
         auto decoded = picture::loadFile(hostPath);
+        if (decoded) decoded->prepare();
         if (decoded) loaded = StdPicture::fromPicture(*decoded);
         else failure = decoded.error().message;
     });

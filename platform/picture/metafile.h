@@ -44,7 +44,9 @@ public:
 
     // Plays the records so that the window fills target. Returns false when
     // the work budget ran out and the rest of the records were not played.
-    bool play(QPainter& painter, const QRectF& target) const;
+    // *readsDestination, when given, tells whether any record drew in a way
+    // that reads what was under it (XOR and the other raster operations).
+    bool play(QPainter& painter, const QRectF& target, bool* readsDestination = nullptr) const;
     // What playing into target would cost, without drawing; stops counting
     // once past limit.
     std::uint64_t work(const QRectF& target, std::uint64_t limit) const;

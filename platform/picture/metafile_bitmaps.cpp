@@ -91,9 +91,9 @@ void MetafilePlayer::patternBlt(const QRectF& logical, std::uint32_t rop) {
         case PATINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
         default: break;  // PATCOPY
     }
-    p_->setCompositionMode(mode);
+    setComposition(mode);
     p_->fillRect(logical, brush);
-    p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    setComposition(QPainter::CompositionMode_SourceOver);
 }
 
 // Draws source (in image pixels, top-down) into the logical destination;
@@ -115,10 +115,10 @@ void MetafilePlayer::drawBitmap(const QImage& image, QRectF source, const QRectF
     p_->setTransform(base_);
     p_->translate(dest.center());
     p_->scale(flipX ? -1 : 1, flipY ? -1 : 1);
-    p_->setCompositionMode(ropMode(rop));
+    setComposition(ropMode(rop));
     p_->drawImage(QRectF(-dest.width() / 2, -dest.height() / 2, dest.width(), dest.height()), image,
                   QRectF(source.toAlignedRect()));
-    p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    setComposition(QPainter::CompositionMode_SourceOver);
     p_->setTransform(base_);
 }
 

@@ -197,13 +197,16 @@ Result<std::shared_ptr<const Metafile>> Metafile::parse(std::span<const std::uin
     return std::shared_ptr<const Metafile>(std::move(mf));
 }
 
-bool Metafile::play(QPainter& painter, const QRectF& target) const {
+bool Metafile::play(QPainter& painter, const QRectF& target, bool* readsDestination) const {
+    if (readsDestination) *readsDestination = false;
     if (target.isEmpty()) return true;
     // A little more than the costing allowed: the costing estimates what
     // text moves the current position by, so the two can differ slightly.
     const std::uint64_t budget = limits_.metafileWork + limits_.metafileWork / 8;
     MetafilePlayer player(*this, &painter, target, budget);
-    return player.run();
+    const bool complete = player.run();
+    if (readsDestination) *readsDestination = player.readsDestination();
+    return complete;
 }
 
 std::uint64_t Metafile::work(const QRectF& target, std::uint64_t limit) const {

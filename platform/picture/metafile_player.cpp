@@ -264,8 +264,13 @@ bool MetafilePlayer::prepare(bool stroke, bool fill) {
     p_->setBrush(brush);
     p_->setBackgroundMode(state_.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
     p_->setBackground(state_.bkColour);
-    p_->setCompositionMode(rop2Mode(state_.rop2));
+    setComposition(rop2Mode(state_.rop2));
     return true;
+}
+
+void MetafilePlayer::setComposition(QPainter::CompositionMode mode) {
+    if (mode != QPainter::CompositionMode_SourceOver) readsDestination_ = true;
+    p_->setCompositionMode(mode);
 }
 
 QPainter::CompositionMode MetafilePlayer::rop2Mode(int rop2) {

@@ -38,6 +38,9 @@ public:
     // Plays the records in order; false when the budget ran out first.
     bool run();
     std::uint64_t spent() const { return budget_.spent(); }
+    // Whether anything was drawn in a way that reads what is under it (a
+    // raster operation other than copying the pen, brush or bitmap).
+    bool readsDestination() const { return readsDestination_; }
 
 private:
     using Bytes = detail::Bytes;
@@ -85,6 +88,7 @@ private:
     // Sets the painter up for a shape; false when nothing is to be painted.
     bool prepare(bool stroke, bool fill);
     static QPainter::CompositionMode rop2Mode(int rop2);
+    void setComposition(QPainter::CompositionMode mode);
 
     // -- objects (metafile_objects.cpp) ----------------------------------------
     void objectRecord(std::uint16_t function);
@@ -151,6 +155,7 @@ private:
     std::vector<wmf::DcState> saved_;
     wmf::ObjectTable objects_;
     std::uint64_t keptImagePixels_ = 0;
+    bool readsDestination_ = false;
     std::set<std::tuple<QString, long, long, long, int, int, long>> fontsUsed_;
     QStringDecoder greek_;
 };

@@ -170,7 +170,7 @@ void MetafilePlayer::regionRecord(std::uint16_t function) {
     applyTransform();
     p_->setPen(Qt::NoPen);
     if (function == META_INVERTREGION) {
-        p_->setCompositionMode(QPainter::RasterOp_NotDestination);
+        setComposition(QPainter::RasterOp_NotDestination);
         brush = QBrush(Qt::white);
     }
     for (const QRect& r : region->region) {
@@ -185,7 +185,7 @@ void MetafilePlayer::regionRecord(std::uint16_t function) {
             p_->fillRect(QRectF(r), brush);
         }
     }
-    p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    setComposition(QPainter::CompositionMode_SourceOver);
 }
 
 }  // namespace kestrelle::picture

@@ -108,7 +108,7 @@ void MetafilePlayer::drawText(QPointF logical, const QString& text, const std::v
     if (dx.empty()) width = fm.horizontalAdvance(text);
     if (opaque) {
         p_->setTransform(t * base_);
-        p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        setComposition(QPainter::CompositionMode_SourceOver);
         p_->fillRect(*opaque, state_.bkColour);
     }
     p_->save();
@@ -132,7 +132,10 @@ void MetafilePlayer::drawText(QPointF logical, const QString& text, const std::v
         default: y = fm.ascent(); break;
     }
     p_->setFont(font);
-    p_->setCompositionMode(rop2Mode(state_.rop2));
+    // The background box is drawn here when the mode asks for it; the
+    // painter's own background mode, left by the last shape, must not add one.
+    p_->setBackgroundMode(Qt::TransparentMode);
+    setComposition(rop2Mode(state_.rop2));
     if (state_.bkMode == OPAQUE && !opaque) p_->fillRect(QRectF(x, y - fm.ascent(), width, fm.height()), state_.bkColour);
     p_->setPen(state_.textColour);
     if (advances.empty()) {

@@ -29,8 +29,27 @@ Picture Picture::fromMetafile(std::shared_ptr<const Metafile> metafile) {
     return p;
 }
 
+void Picture::prepare() {
+    if (!metafile_ || prepared() || size_.isEmpty()) return;
+    QImage layer(size_, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return;
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    bool readsDestination = false;
+    const bool complete = metafile_->play(painter, QRectF(QPointF(0, 0), QSizeF(size_)), &readsDestination);
+    painter.end();
+    if (complete && !readsDestination) layer_ = std::move(layer);
+}
+
 void Picture::draw(QPainter& painter, const QRect& target) const {
     if (target.isEmpty()) return;
+    if (metafile_ && prepared() && target.size() == layer_.size()) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(target.topLeft(), layer_);
+        painter.restore();
+        return;
+    }
     if (metafile_) {
         painter.save();
         painter.setClipRect(target, Qt::IntersectClip);

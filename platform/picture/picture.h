@@ -40,9 +40,16 @@ public:
     const std::shared_ptr<const Metafile>& metafile() const { return metafile_; }
 
     // Draws the picture scaled to target: raster pictures with nearest
-    // neighbour, a metafile played to fill the box. Alpha is composed over
-    // what is under it.
+    // neighbour, a metafile played to fill the box (or its prepared layer,
+    // at the natural size). Alpha is composed over what is under it.
     void draw(QPainter& painter, const QRect& target) const;
+    // Plays a metafile once at its natural size into a layer of its own, so
+    // that drawing it there later costs one image copy instead of a
+    // playback. Needs fonts (a QGuiApplication), not the interface thread. A
+    // metafile whose records read what is under them (XOR and the like) is
+    // played each time instead, since its layer would depend on that.
+    void prepare();
+    bool prepared() const { return !layer_.isNull(); }
     // The picture as a picture box shows it over background: raster pictures
     // at their natural size, a metafile at size (its natural size when size is empty).
     QImage render(QSize size, QRgb background) const;
@@ -56,6 +63,7 @@ private:
     int depth_ = 0;
     QImage image_;
     std::shared_ptr<const Metafile> metafile_;
+    QImage layer_;  // a metafile at its natural size over transparency, premultiplied
 };
 
 // Largest file loadFile() reads.

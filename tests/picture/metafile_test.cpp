@@ -206,6 +206,48 @@ TEST(MetafilePlay, ANewObjectTakesTheLowestFreeIndex) {
     EXPECT_EQ(image.pixel(150, 100), kWhite);
 }
 
+TEST(MetafilePlay, APreparedMetafileShowsTheSameAtItsNaturalSize) {
+    Wmf w;
+    w.window(0, 0, 120, 80).solidBrush(kRed).select(0).nullPen().select(1).record(0x0418, {70, 100, 10, 20});  // ellipse
+    ByteVector face = {'S', 'a', 'n', 's', 0};
+    face.resize(32, 0);
+    w.record(0x02FB, {-30, 0, 0, 0, 400, 0, 0, 0, 0}, face).select(2);
+    w.record(0x0209, {Wmf::colourLow(kBlue), Wmf::colourHigh(kBlue)}).record(0x0102, {1});
+    w.record(0x0521, {2, 'O' | ('K' << 8), 40, 5});  // TextOut(5, 40, "OK")
+    auto played = decode(w.bytes());
+    ASSERT_TRUE(played.ok());
+    Picture prepared = *played;
+    prepared.prepare();
+    ASSERT_TRUE(prepared.prepared());
+    const QImage a = played->render({}, kBackground);
+    const QImage b = prepared.render({}, kBackground);
+    ASSERT_EQ(a.size(), QSize(120, 80));
+    ASSERT_EQ(b.size(), a.size());
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            // Text edges are blended once instead of twice: a level of rounding.
+            if (std::abs(qRed(p) - qRed(q)) > 1 || std::abs(qGreen(p) - qGreen(q)) > 1 || std::abs(qBlue(p) - qBlue(q)) > 1) ++differ;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(b.pixel(40, 45), kRed);
+    // Transparent text after an opaque shape: no box behind it.
+    EXPECT_EQ(b.pixel(6, 42), kBackground);
+
+    // At another size it is played again, to fill that size.
+    EXPECT_EQ(prepared.render(QSize(240, 160), kBackground).pixel(80, 90), kRed);
+
+    // A metafile that XORs depends on what is under it: not prepared.
+    Wmf xorred = redShapes();
+    xorred.record(0x0104, {7}).rectangle(0, 0, 60, 100);
+    auto x = decode(xorred.bytes());
+    ASSERT_TRUE(x.ok());
+    Picture p = *x;
+    p.prepare();
+    EXPECT_FALSE(p.prepared());
+}
+
 TEST(MetafileWork, ADrawingCostsWhatItTouchesInsideTheBox) {
     // Rectangles in a 100 x 100 window played into a 200 x 200 box.
     const QRectF box(0, 0, 200, 200);
