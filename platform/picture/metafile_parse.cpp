@@ -200,10 +200,9 @@ Result<std::shared_ptr<const Metafile>> Metafile::parse(std::span<const std::uin
 bool Metafile::play(QPainter& painter, const QRectF& target, bool* readsDestination) const {
     if (readsDestination) *readsDestination = false;
     if (target.isEmpty()) return true;
-    // A little more than the costing allowed: the costing estimates what
-    // text moves the current position by, so the two can differ slightly.
-    const std::uint64_t budget = limits_.metafileWork + limits_.metafileWork / 8;
-    MetafilePlayer player(*this, &painter, target, budget);
+    // Playing costs exactly what costing counted: a metafile accepted at load
+    // is played whole at its natural size.
+    MetafilePlayer player(*this, &painter, target, limits_.metafileWork);
     const bool complete = player.run();
     if (readsDestination) *readsDestination = player.readsDestination();
     return complete;

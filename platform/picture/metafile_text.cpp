@@ -2,7 +2,9 @@
 // with their background and clipping rectangle.
 #include "platform/picture/metafile_player.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int kGreekCharset = 161;
 constexpr int kLargestPixelSize = 2000;
+
+bool haveFonts() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 }  // namespace
 
@@ -98,7 +102,10 @@ void MetafilePlayer::drawText(QPointF logical, const QString& text, const std::v
         state_.current = QPointF(back.x(), logical.y());
     };
     if (!painting()) {
-        if (dx.empty()) width = static_cast<double>(text.size()) * px * 0.6;
+        // Costing moves the current position as playing will, so that both
+        // count the same work; without fonts (no application) by estimate.
+        if (updateCp && dx.empty())
+            width = haveFonts() ? QFontMetricsF(deviceFont()).horizontalAdvance(text) : static_cast<double>(text.size()) * px * 0.6;
         moveCurrent();
         return;
     }

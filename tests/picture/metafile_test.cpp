@@ -311,6 +311,24 @@ TEST(MetafileWork, PlaybackStopsWhereTheBudgetRunsOut) {
     EXPECT_EQ(natural.pixel(50, 50), kBlue);
 }
 
+TEST(MetafileWork, WhatIsAcceptedAtLoadIsPlayedWholeAtTheNaturalSize) {
+    // Text that moves the current position, then lines from there: costing
+    // and playing must agree on where the lines start.
+    Wmf w;
+    w.window(0, 0, 400, 100);
+    ByteVector face = {'S', 'a', 'n', 's', 0};
+    face.resize(32, 0);
+    w.record(0x02FB, {-40, 0, 0, 0, 400, 0, 0, 0, 0}, face).select(0).record(0x012E, {1});  // SetTextAlign(TA_UPDATECP)
+    for (int i = 0; i < 20; ++i) w.record(0x0521, {4, 'W' | ('W' << 8), 'W' | ('W' << 8), 0, 0}).record(0x0213, {99, 0});
+    auto probe = Metafile::parse(w.bytes());
+    ASSERT_TRUE(probe.ok());
+    auto exact = Metafile::parse(w.bytes(), Limits{.metafileWork = (*probe)->naturalWork()});
+    ASSERT_TRUE(exact.ok()) << exact.error().message;
+    QImage image((*exact)->naturalSize(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    EXPECT_TRUE((*exact)->play(painter, QRectF(QPointF(0, 0), QSizeF(image.size()))));
+}
+
 TEST(MetafileParse, NaturalSize) {
     Wmf w = redShapes();
     w.rectangle(0, 0, 10, 10);
