@@ -5,9 +5,14 @@
 # them there. Both suites run even when the first fails; the exit status is
 # non-zero when any build or any test failed.
 #
+# Last, each fuzz target runs for a minute (scripts/fuzz.sh, built with
+# clang in build-fuzz/).
+#
 # KESTRELLE_JOBS sets the build parallelism (default: the cores, fewer when
 # memory is short); KESTRELLE_SKIP_ASAN=1 leaves out the sanitizer run,
-# KESTRELLE_SKIP_PACKAGE=1 the build of the Debian package.
+# KESTRELLE_SKIP_PACKAGE=1 the build of the Debian package;
+# KESTRELLE_SKIP_FUZZ=1 leaves out the fuzzing, KESTRELLE_FUZZ_SECONDS sets
+# how long each target runs (default 60).
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -83,6 +88,10 @@ if [[ "${KESTRELLE_SKIP_ASAN:-0}" != 1 ]]; then
     else
         failures+=("build of build-asan/")
     fi
+fi
+
+if [[ "${KESTRELLE_SKIP_FUZZ:-0}" != 1 ]]; then
+    KESTRELLE_JOBS=$jobs "$root/scripts/fuzz.sh" "${KESTRELLE_FUZZ_SECONDS:-60}" || failures+=("fuzzing")
 fi
 
 if ((${#failures[@]})); then

@@ -1,12 +1,15 @@
-// libFuzzer target for the picture engine: any bytes must decode to a
-// picture or an error, never a crash, a hang or an unbounded allocation; a
-// decoded picture must render (a metafile played into a small box).
-// Build: see tests/fuzz/CMakeLists.txt (configure with clang and -DKESTRELLE_FUZZ=ON).
+// libFuzzer target for the picture engine: any bytes, or any recipe of
+// recipe.h for a large picture, decode to a picture or an error, never a
+// crash, a hang or an allocation past the limit; a decoded picture draws
+// as a picture box shows it (a metafile played into the box).
+// Build and run: scripts/fuzz.sh (see tests/fuzz/CMakeLists.txt).
 
 #include "platform/picture/picture.h"
+#include "tests/fuzz/recipe.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,13 +27,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto picture = kestrelle::picture::decode(std::span<const std::uint8_t>(data, size));
+    using namespace kestrelle::picture;
+    const std::vector<std::uint8_t> bytes = kestrelle::fuzz::build(std::span<const std::uint8_t>(data, size));
+    // The image cap stands for a machine's memory; the run's RSS limit is
+    // set above it (scripts/fuzz.sh).
+    const Limits limits{.maxImageBytes = 256u << 20, .metafileWork = 1u << 26};
+    auto picture = decode(bytes, limits);
     if (!picture) return 0;
-    const QSize natural = picture->naturalSize();
-    const QSize box = picture->isMetafile() ? QSize(64, 48) : natural.boundedTo(QSize(256, 256));
-    if (!box.isEmpty()) {
-        const QImage shown = picture->render(box, qRgb(192, 192, 192));
-        (void)shown;
+    if (!picture->isMetafile()) {
+        const QImage& image = picture->image();
+        if (image.isNull() || image.size() != picture->naturalSize() || image.format() != QImage::Format_ARGB32) std::abort();
+        if (static_cast<std::uint64_t>(image.sizeInBytes()) > limits.maxImageBytes) std::abort();
     }
+    const QSize box = picture->naturalSize().boundedTo(QSize(256, 256));
+    if (box.isEmpty()) std::abort();
+    QImage shown(box, QImage::Format_RGB32);
+    shown.fill(qRgb(192, 192, 192));
+    QPainter painter(&shown);
+    picture->draw(painter, QRect(QPoint(0, 0), picture->isMetafile() ? box : picture->naturalSize()));
     return 0;
 }
