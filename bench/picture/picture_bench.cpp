@@ -1,14 +1,28 @@
 // Decoding and writing large bitmaps, each case beside Qt's own reader or
 // writer in the same run. The inputs are generated here.
+//
+// Decoding is measured four ways for ours and three for Qt's:
+//   Kestrelle            decode() as the program calls it: a new image in a
+//                        mapping of its own in 2 MB pages
+//   KestrelleHeapImage   the same decoder, the image on QImage's heap like
+//                        any other (the part of the gain the pages make)
+//   KestrelleFile        loadFile(): reading the file (in the page cache) too
+//   QImageReader*        Qt's reader from a buffer into a new image, from a
+//                        buffer into an image reused across iterations
+//                        (read(QImage*): no allocation once warm), and from
+//                        the file on disk (in the page cache) into a reused one
+#include "platform/picture/dib.h"
 #include "platform/picture/picture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -20,16 +34,20 @@ using kestrelle::picture::writeBitmapFile;
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 
-std::uint32_t nextRandom(std::uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
+// splitmix64: every bit of its output is well mixed, the low ones too, so
+// runs and literal lengths taken modulo small numbers do not repeat.
+std::uint32_t nextRandom(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
 }
 
 // A photograph-like 24-bit picture: smooth gradients with noise.
 const QImage& photo() {
     static const QImage image = [] {
         QImage img(kWidth, kHeight, QImage::Format_RGB32);
-        std::uint32_t seed = 1;
+        std::uint64_t seed = 1;
         for (int y = 0; y < kHeight; ++y) {
             auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
             for (int x = 0; x < kWidth; ++x)
@@ -50,7 +68,7 @@ const std::vector<std::uint8_t>& bmp24() {
 const std::vector<std::uint8_t>& rle8() {
     static const std::vector<std::uint8_t> bytes = [] {
         std::vector<std::uint8_t> pixels;
-        std::uint32_t seed = 7;
+        std::uint64_t seed = 7;
         for (int y = 0; y < kHeight; ++y) {
             int x = 0;
             while (x < kWidth) {
@@ -105,25 +123,79 @@ void decodeOurs(benchmark::State& state, const std::vector<std::uint8_t>& bytes)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
 
-void decodeQt(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+void decodeOursFromTheFile(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath("input.bmp").toStdString();
+    QFile out(QString::fromStdString(file.string()));
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        state.SkipWithError("cannot write the input file");
+    out.close();
+    for (auto _ : state) {
+        auto picture = kestrelle::picture::loadFile(file, kestrelle::picture::Limits{});
+        if (!picture.ok()) state.SkipWithError(picture.error().message.c_str());
+        benchmark::DoNotOptimize(picture);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
+void decodeOursOnTheHeap(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    for (auto _ : state) {
+        auto decoded = kestrelle::picture::dib::decode(bytes, {.largePages = false});
+        if (!decoded.ok()) state.SkipWithError(decoded.error().message.c_str());
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+
+enum class QtInput { NewImage, ReusedImage, FileReusedImage };
+
+void decodeQt(benchmark::State& state, const std::vector<std::uint8_t>& bytes, QtInput input) {
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QImageReader::setAllocationLimit(0);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("input.bmp");
+    if (input == QtInput::FileReusedImage) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size()) state.SkipWithError("cannot write the input file");
+    }
+    QImage image;
     for (auto _ : state) {
         QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "bmp");
-        QImage image = reader.read();
-        if (image.isNull()) state.SkipWithError(reader.errorString().toStdString().c_str());
-        benchmark::DoNotOptimize(image);
+        std::unique_ptr<QImageReader> reader;
+        if (input == QtInput::FileReusedImage) {
+            reader = std::make_unique<QImageReader>(file, "bmp");
+        } else {
+            buffer.setData(data);
+            buffer.open(QIODevice::ReadOnly);
+            reader = std::make_unique<QImageReader>(&buffer, "bmp");
+        }
+        bool ok = false;
+        if (input == QtInput::NewImage) {
+            QImage fresh = reader->read();
+            ok = !fresh.isNull();
+            benchmark::DoNotOptimize(fresh);
+        } else {
+            ok = reader->read(&image);
+            benchmark::DoNotOptimize(image);
+        }
+        if (!ok) state.SkipWithError(reader->errorString().toStdString().c_str());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight * 4);
 }
 
 void BM_Decode24_Kestrelle(benchmark::State& state) { decodeOurs(state, bmp24()); }
-void BM_Decode24_QImageReader(benchmark::State& state) { decodeQt(state, bmp24()); }
+void BM_Decode24_KestrelleHeapImage(benchmark::State& state) { decodeOursOnTheHeap(state, bmp24()); }
+void BM_Decode24_KestrelleFile(benchmark::State& state) { decodeOursFromTheFile(state, bmp24()); }
+void BM_Decode24_QImageReader(benchmark::State& state) { decodeQt(state, bmp24(), QtInput::NewImage); }
+void BM_Decode24_QImageReaderReused(benchmark::State& state) { decodeQt(state, bmp24(), QtInput::ReusedImage); }
+void BM_Decode24_QImageReaderFileReused(benchmark::State& state) { decodeQt(state, bmp24(), QtInput::FileReusedImage); }
 void BM_DecodeRle8_Kestrelle(benchmark::State& state) { decodeOurs(state, rle8()); }
-void BM_DecodeRle8_QImageReader(benchmark::State& state) { decodeQt(state, rle8()); }
+void BM_DecodeRle8_KestrelleHeapImage(benchmark::State& state) { decodeOursOnTheHeap(state, rle8()); }
+void BM_DecodeRle8_KestrelleFile(benchmark::State& state) { decodeOursFromTheFile(state, rle8()); }
+void BM_DecodeRle8_QImageReader(benchmark::State& state) { decodeQt(state, rle8(), QtInput::NewImage); }
+void BM_DecodeRle8_QImageReaderReused(benchmark::State& state) { decodeQt(state, rle8(), QtInput::ReusedImage); }
+void BM_DecodeRle8_QImageReaderFileReused(benchmark::State& state) { decodeQt(state, rle8(), QtInput::FileReusedImage); }
 
 void BM_Write24_Kestrelle(benchmark::State& state) {
     QTemporaryDir dir;
@@ -142,9 +214,17 @@ void BM_Write24_QImageSave(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Decode24_Kestrelle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode24_KestrelleHeapImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode24_KestrelleFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode24_QImageReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode24_QImageReaderReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode24_QImageReaderFileReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRle8_Kestrelle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRle8_KestrelleHeapImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRle8_KestrelleFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRle8_QImageReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRle8_QImageReaderReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRle8_QImageReaderFileReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write24_Kestrelle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write24_QImageSave)->Unit(benchmark::kMillisecond);
 

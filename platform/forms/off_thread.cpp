@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <exception>
@@ -44,10 +45,17 @@ void runOffThread(const std::function<void()>& work) {
         }
     }
     worker.join();
-    // The input held back waits in the platform's own queue, which the event
-    // loop reads only when woken: wake it, or a click made during the work
-    // would wait for the next event from the window system.
-    if (dispatcher) dispatcher->wakeUp();
+    // The input held back waits in the platform's queue, which the event
+    // loop reads only when woken, and with the flags of the last call to
+    // processEvents: the rest of the event-loop pass that called this
+    // handler may still read it with ours and hold it back again, using up
+    // the wake. So the loop is woken again from later passes (a posted call,
+    // then timers); without that a click or a close made during the work
+    // waits for the next event from the window system.
+    const auto wake = [] {
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+    };
+    for (const int ms : {0, 1, 20, 200}) QTimer::singleShot(ms, app, wake);
     Screen().setMousePointer(savedPointer);
     if (failure) std::rethrow_exception(failure);
     if (programEnded()) throw ProgramEnded{};

@@ -124,10 +124,10 @@ void unmap(Mapping* mapping) {
 
 void releaseImageMapping(void* info) { unmap(static_cast<Mapping*>(info)); }
 
-QImage allocateImage(int width, int height, bool& zeroed) {
+QImage allocateImage(int width, int height, bool largePages, bool& zeroed) {
     zeroed = false;
     const std::size_t bytes = std::size_t{static_cast<unsigned>(width)} * 4 * static_cast<unsigned>(height);
-    if (bytes >= 2 * kHugePage) {
+    if (largePages && bytes >= 2 * kHugePage) {
         const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
@@ -516,7 +516,7 @@ Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& optio
     // Stage 6: the pixels.
     const Palette palette = readPalette(bytes, info, options);
     bool zeroed = false;
-    QImage image = allocateImage(info.width, info.height, zeroed);
+    QImage image = allocateImage(info.width, info.height, options.largePages, zeroed);
     if (image.isNull()) return fail(mode, "out of memory for " + dimensions);
 
     if (rle) {

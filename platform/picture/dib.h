@@ -71,6 +71,9 @@ struct Options {
     std::span<const QRgb> logicalPalette = {};
     // The decoded image may take at most this many bytes (four a pixel).
     std::uint64_t maxImageBytes = kMaxPixels * 4;
+    // Large pictures get a mapping of their own in 2 MB pages (dib.cpp);
+    // false puts them on QImage's heap like small ones (for measuring).
+    bool largePages = true;
     // Told which bytes (offset and length in the bytes given) the decoder
     // has read for the last time, so a caller that owns them can let their
     // memory go while a large picture is still being decoded.

@@ -52,6 +52,9 @@ Result<FileBytes> FileBytes::read(const std::filesystem::path& file, std::uintma
     const std::size_t mapped = (static_cast<std::size_t>(size) + pageSize() - 1) / pageSize() * pageSize();
     void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return makeError(name + ": out of memory for " + std::to_string(size) + " bytes");
+    // Large files in 2 MB pages, as large images are (dib.cpp): reading a
+    // 36 MB file then costs a few dozen page faults, not nine thousand.
+    if (mapped >= (4u << 20)) ::madvise(p, mapped, MADV_HUGEPAGE);
     out.data_ = static_cast<std::uint8_t*>(p);
     out.mapped_ = mapped;
     out.size_ = static_cast<std::size_t>(size);

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "tests/support/failure_screenshots.h"
@@ -38,9 +41,13 @@ class Target : public QWidget {
 public:
     std::atomic<int> presses{0};
     std::atomic<int> paints{0};
+    std::function<void()> onPress;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mousePressEvent(QMouseEvent*) override {
+        ++presses;
+        if (onPress) onPress();
+    }
     void paintEvent(QPaintEvent*) override {
         ++paints;
         QPainter(this).fillRect(rect(), Qt::darkCyan);
@@ -80,23 +87,34 @@ TEST(OffThreadOnX, AClickDuringTheLoadWaitsForItAndTheWindowRepaintsMeanwhile) {
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     EXPECT_TRUE(waitFor([&] { return target.presses == 1; })) << "a click outside any load never arrived: the test cannot tell anything";
     target.presses = 0;
+    // The load runs in a handler the event loop calls, as the program's do;
+    // the click must come out of that same loop afterwards.
     bool clicked = false, repainted = false;
     int pressesDuringLoad = -1;
-    forms::runOffThread([&] {
-        clicked = xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        // The X server has the click now; give Qt time to read it.
-        std::this_thread::sleep_for(300ms);
-        const int before = target.paints;
-        QMetaObject::invokeMethod(&target, [&] { target.update(); }, Qt::QueuedConnection);
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (target.paints == before && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-        repainted = target.paints > before;
-        pressesDuringLoad = target.presses;
+    QEventLoop loop;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    target.onPress = [&] { loop.quit(); };
+    QTimer::singleShot(0, [&] {
+        forms::runOffThread([&] {
+            clicked = xdotool({QStringLiteral("click"), QStringLiteral("1")});
+            // The X server has the click now; give Qt time to read it.
+            std::this_thread::sleep_for(300ms);
+            const int before = target.paints;
+            QMetaObject::invokeMethod(&target, [&] { target.update(); }, Qt::QueuedConnection);
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (target.paints == before && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+            repainted = target.paints > before;
+            pressesDuringLoad = target.presses;
+        });
+        giveUp.start(5000);
     });
+    loop.exec();
     ASSERT_TRUE(clicked);
     EXPECT_TRUE(repainted) << "the window did not repaint while the load ran";
     EXPECT_EQ(pressesDuringLoad, 0) << "the click reached the window in the middle of the load";
-    EXPECT_TRUE(waitFor([&] { return target.presses == 1; })) << "the click was lost";
+    EXPECT_EQ(target.presses, 1) << "the click was lost, or waited for another event to come";
 }
 
 }  // namespace
