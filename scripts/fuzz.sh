@@ -37,7 +37,7 @@ generator=()
 mkdir -p "$build"
 echo "== configure $build"
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKESTRELLE_FUZZ=ON -DKESTRELLE_BENCH=OFF >"$build/configure.log" 2>&1 || {
+    -DKESTRELLE_FUZZ=ON -DKESTRELLE_TESTS=ON -DKESTRELLE_BENCH=OFF >"$build/configure.log" 2>&1 || {
     cat "$build/configure.log"
     exit 1
 }
