@@ -6,9 +6,9 @@
 
 #include "platform/picture/metafile.h"
 #include "platform/picture/picture.h"
+#include "tests/fuzz/gui_application.h"
 #include "tests/fuzz/recipe.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -17,13 +17,9 @@
 #include <span>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static int qtArgc = 1;
-    static char name[] = "metafile_fuzz";
-    static char* qtArgv[] = {name, nullptr};
     (void)argc;
     (void)argv;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(qtArgc, qtArgv);
+    kestrelle::fuzz::startGuiApplication();
     return 0;
 }
 

@@ -5,9 +5,9 @@
 // Build and run: scripts/fuzz.sh (see tests/fuzz/CMakeLists.txt).
 
 #include "platform/picture/picture.h"
+#include "tests/fuzz/gui_application.h"
 #include "tests/fuzz/recipe.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -16,13 +16,9 @@
 #include <span>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static int qtArgc = 1;
-    static char name[] = "picture_fuzz";
-    static char* qtArgv[] = {name, nullptr};
     (void)argc;
     (void)argv;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QGuiApplication app(qtArgc, qtArgv);  // fonts for metafile text
+    kestrelle::fuzz::startGuiApplication();
     return 0;
 }
 
