@@ -105,7 +105,7 @@ TEST(OffThread, AProgramEndedWhileTheWorkRanEndsTheWaitingHandler) {
     });
     EXPECT_TRUE(programEnded());
     EXPECT_FALSE(rest);
-    resetProgramEnded();
+    resetRuntime("Off thread");
 }
 
 TEST(OffThread, LoadPictureStillGivesThePictureAndItsErrors) {
