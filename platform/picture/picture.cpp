@@ -4,6 +4,7 @@
 #include "platform/picture/file_bytes.h"
 #include "platform/picture/icon.h"
 #include "platform/picture/metafile.h"
+#include "platform/picture/qt_reader.h"
 
 #include <QPainter>
 
@@ -79,7 +80,18 @@ QImage Picture::render(QSize size, QRgb background) const {
 
 namespace {
 
-Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& limits,
+Format formatOf(qt_reader::Kind kind) {
+    switch (kind) {
+        case qt_reader::Kind::Png: return Format::Png;
+        case qt_reader::Kind::Jpeg: return Format::Jpeg;
+        case qt_reader::Kind::Gif: return Format::Gif;
+        case qt_reader::Kind::WebP: return Format::WebP;
+        case qt_reader::Kind::Tiff: return Format::Tiff;
+    }
+    return Format::Bitmap;
+}
+
+Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& limits, Readers readers,
                            const std::function<void(std::size_t, std::size_t)>& consumed) {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         auto d = dib::decode(bytes, {.mode = dib::Mode::File, .maxImageBytes = limits.maxImageBytes, .consumed = consumed});
@@ -101,20 +113,34 @@ Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& li
         if (!d) return d.error();
         return Picture::fromImage(std::move(d->image), Format::Bitmap, d->depth);
     }
+    // Only what no classic decoder claims: a file the classic formats read
+    // reads the same, whatever the readers.
+    if (const auto kind = qt_reader::sniff(bytes)) {
+        if (readers == Readers::Classic)
+            return makeError(std::string("not a bitmap, icon or metafile but ") + qt_reader::name(*kind) +
+                             ", which only Qt's readers read");
+        auto d = qt_reader::decode(bytes, *kind, limits.maxImageBytes);
+        if (!d) return d.error();
+        return Picture::fromImage(std::move(d->image), formatOf(*kind), d->depth);
+    }
     return makeError("not a bitmap, icon or metafile");
 }
 
 }  // namespace
 
-Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits) { return decodeWith(bytes, limits, {}); }
+Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits, Readers readers) {
+    return decodeWith(bytes, limits, readers, {});
+}
 
-Result<Picture> loadFile(const std::filesystem::path& file) { return loadFile(file, Limits::forThisMachine()); }
+Result<Picture> loadFile(const std::filesystem::path& file, Readers readers) {
+    return loadFile(file, Limits::forThisMachine(), readers);
+}
 
-Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits) {
+Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits, Readers readers) {
     auto read = FileBytes::read(file, kMaxFileBytes);
     if (!read) return read.error();
     FileBytes& content = *read;
-    auto picture = decodeWith(content.bytes(), limits,
+    auto picture = decodeWith(content.bytes(), limits, readers,
                               [&content](std::size_t offset, std::size_t length) { content.release(offset, length); });
     if (!picture) return makeError(file.string() + ": " + picture.error().message);
     return picture;

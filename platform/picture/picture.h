@@ -1,6 +1,7 @@
 #pragma once
-// The picture engine: bitmaps, icons and metafiles loaded by their content,
-// drawn the way a picture box shows them, and bitmaps written back.
+// The picture engine: bitmaps, icons and metafiles loaded by their content
+// (and, when asked, today's formats through Qt's readers), drawn the way a
+// picture box shows them, and bitmaps written back.
 
 #include "platform/common/result.h"
 #include "platform/picture/limits.h"
@@ -20,7 +21,12 @@ class QPainter;
 
 namespace kestrelle::picture {
 
-enum class Format { Bitmap, Icon, Metafile };  // what the content was (by content, not by name)
+// What the content was (by content, not by name).
+enum class Format { Bitmap, Icon, Metafile, Png, Jpeg, Gif, WebP, Tiff };
+
+// The decoders decode() tries: the classic formats alone, or after them
+// PNG, JPEG, GIF, WebP and TIFF through Qt's image readers (qt_reader.h).
+enum class Readers { Classic, WithQt };
 
 class Metafile;
 
@@ -35,7 +41,8 @@ public:
     int depth() const { return depth_; }
     bool isMetafile() const { return format_ == Format::Metafile; }
     // Raster pictures: the decoded image, QImage::Format_ARGB32 (not premultiplied);
-    // icons carry their AND mask as alpha 0. A metafile's is null.
+    // icons carry their AND mask as alpha 0. A picture of Qt's readers whose
+    // format has no alpha channel is QImage::Format_RGB32. A metafile's is null.
     const QImage& image() const { return image_; }
     const std::shared_ptr<const Metafile>& metafile() const { return metafile_; }
 
@@ -72,13 +79,15 @@ inline constexpr std::uintmax_t kMaxFileBytes = 512ull * 1024 * 1024;
 // By content; the error message names the format and the fault. A picture
 // beyond the limits is refused: a raster image larger than
 // limits.maxImageBytes before it is allocated, a metafile whose playback at
-// its natural size would cost more than limits.metafileWork.
-Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits = {});
+// its natural size would cost more than limits.metafileWork. PNG, JPEG, GIF,
+// WebP and TIFF are read only with Readers::WithQt.
+Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits = {},
+                       Readers readers = Readers::Classic);
 // Reads the file (bounded size), then decode() with the limits of this
 // machine's memory (Limits::forThisMachine()). While a large bitmap is
 // decoded, the memory of the file's bytes already read goes back.
-Result<Picture> loadFile(const std::filesystem::path& file);
-Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits);
+Result<Picture> loadFile(const std::filesystem::path& file, Readers readers = Readers::Classic);
+Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits, Readers readers = Readers::Classic);
 
 // The image as a Windows bitmap file: 24-bit, BITMAPINFOHEADER, bottom-up.
 // Alpha is dropped.

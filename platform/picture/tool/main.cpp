@@ -3,8 +3,14 @@
 //   kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]
 // convert renders the picture as a picture box shows it: raster pictures at
 // their natural size, a metafile at the size given (else its natural size),
-// over the picture box's background 0xC0C0C0, which shows through icon masks
-// and whatever a metafile leaves undrawn.
+// over the picture box's background 0xC0C0C0, which shows through icon masks,
+// transparent pixels and whatever a metafile leaves undrawn. The tool reads
+// the formats the program reads: with masks in WIN.INI's [Kestrelle]
+// ExtraPictures, PNG, JPEG, GIF, WebP and TIFF as well.
+#include "platform/files/masks.h"
+#include "platform/host/real_host.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/windows_folder.h"
 #include "platform/picture/picture.h"
 
 #include <QGuiApplication>
@@ -30,6 +36,11 @@ const char* formatName(kestrelle::picture::Format f) {
         case kestrelle::picture::Format::Bitmap: return "bitmap";
         case kestrelle::picture::Format::Icon: return "icon";
         case kestrelle::picture::Format::Metafile: return "metafile";
+        case kestrelle::picture::Format::Png: return "png";
+        case kestrelle::picture::Format::Jpeg: return "jpeg";
+        case kestrelle::picture::Format::Gif: return "gif";
+        case kestrelle::picture::Format::WebP: return "webp";
+        case kestrelle::picture::Format::Tiff: return "tiff";
     }
     return "?";
 }
@@ -51,6 +62,18 @@ bool endsWith(const std::string& s, const char* suffix) {
     return true;
 }
 
+// Qt's readers too when WIN.INI in the Windows directory asks for extra
+// pictures, as the program does. Read where the program keeps WIN.INI,
+// without creating the folder.
+kestrelle::picture::Readers readersOfTheProgram() {
+    kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    const auto folder = kestrelle::windowsFolderLocation(kestrelle::host());
+    if (!folder) return kestrelle::picture::Readers::Classic;
+    const std::string extra = kestrelle::iniString(*folder / "WIN.INI", "Kestrelle", "ExtraPictures", "");
+    return kestrelle::masks::normalised(extra).empty() ? kestrelle::picture::Readers::Classic
+                                                       : kestrelle::picture::Readers::WithQt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,9 +83,10 @@ int main(int argc, char** argv) {
     if (args.size() < 3) return usage();
     const std::string command = args[1].toStdString();
     const std::string file = args[2].toStdString();
+    const kestrelle::picture::Readers readers = readersOfTheProgram();
 
     if (command == "info" && args.size() == 3) {
-        auto picture = kestrelle::picture::loadFile(file);
+        auto picture = kestrelle::picture::loadFile(file, readers);
         if (!picture) {
             std::fprintf(stderr, "kestrelle-picture: %s\n", picture.error().message.c_str());
             return 1;
@@ -83,7 +107,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kestrelle-picture: %s: expected WIDTHxHEIGHT\n", args[4].toStdString().c_str());
             return 2;
         }
-        auto picture = kestrelle::picture::loadFile(file);
+        auto picture = kestrelle::picture::loadFile(file, readers);
         if (!picture) {
             std::fprintf(stderr, "kestrelle-picture: %s\n", picture.error().message.c_str());
             return 1;

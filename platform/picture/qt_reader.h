@@ -1,0 +1,46 @@
+#pragma once
+// Today's picture formats (PNG, JPEG, GIF, WebP, TIFF) read through Qt's own
+// image readers (QImageReader and the plugins of qt6-image-formats-plugins),
+// under the rules the classic decoders keep: the size is read from the
+// header and checked before anything is decoded, and a file that does not
+// decode whole is refused. The picture comes out as a person expects to see
+// it: turned as its EXIF orientation says, the first frame of an animation,
+// its colours converted from its colour profile to sRGB.
+
+#include "platform/common/result.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace kestrelle::picture::qt_reader {
+
+enum class Kind { Png, Jpeg, Gif, WebP, Tiff };
+
+// The kind a file's signature names, or nullopt when it names none of them.
+std::optional<Kind> sniff(std::span<const std::uint8_t> bytes);
+// "PNG", "JPEG", "GIF", "WebP", "TIFF": the prefix of every error message.
+const char* name(Kind kind);
+
+struct Decoded {
+    // Format_RGB32 when the source has no alpha channel, else Format_ARGB32
+    // (not premultiplied).
+    QImage image;
+    int depth = 0;  // bits per pixel of the source: 24 for a colour JPEG
+};
+
+// Decodes bytes of that kind. A picture whose decoded image would take more
+// than maxImageBytes (four bytes a pixel, or more while the reader works in
+// a wider format) is refused from its header alone. A JPEG whose data ends
+// before its end-of-image marker, or a GIF whose first frame is cut short,
+// is refused although Qt would fill in the rest.
+Result<Decoded> decode(std::span<const std::uint8_t> bytes, Kind kind, std::uint64_t maxImageBytes);
+
+// Whether the JPEG's marker segments run to an end-of-image marker, and
+// whether the GIF holds a first frame whose data is all there.
+bool jpegComplete(std::span<const std::uint8_t> bytes);
+bool gifFirstFrameComplete(std::span<const std::uint8_t> bytes);
+
+}  // namespace kestrelle::picture::qt_reader

@@ -1,0 +1,215 @@
+// Today's formats through the picture engine's one entry point: what each is
+// shown as (size, format, the pixels a person sees) or why it is refused; and
+// that none of them is read while the program keeps to the classic formats.
+#include "platform/picture/picture.h"
+#include "platform/picture/qt_reader.h"
+#include "tests/formats/photo_fixtures.h"
+
+#include <QColorSpace>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kestrelle::picture::Format;
+using kestrelle::picture::Readers;
+namespace photos = kestrelle::testing::photos;
+
+struct Spot {
+    int x, y;
+    QRgb colour;
+    int tolerance = 0;  // per channel, for lossy formats
+};
+
+struct Row {
+    std::string name;
+    QByteArray bytes;
+    // Shown:
+    Format format = Format::Png;
+    QSize size;
+    int depth = 0;
+    std::vector<Spot> spots;
+    // Refused, with this in the message:
+    std::string refusal;
+};
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())};
+}
+
+std::string hex(QRgb c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%08X", c);
+    return text;
+}
+
+// The channel the sRGB curve gives a linear value of 0-255.
+int srgbEncoded(int linear) {
+    const double v = linear / 255.0;
+    const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return static_cast<int>(std::lround(e * 255));
+}
+
+const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255), kYellow = qRgb(255, 255, 0);
+
+std::vector<Row> rows() {
+    std::vector<Row> r;
+    const QImage alpha = photos::quadrants({6, 4}, kRed, qRgba(0, 255, 0, 128), qRgba(0, 0, 0, 0), kBlue);
+    r.push_back({.name = "PNG with alpha: colours not premultiplied, transparency kept",
+                 .bytes = photos::encoded(alpha, "png"), .format = Format::Png, .size = {6, 4}, .depth = 32,
+                 .spots = {{0, 0, kRed}, {5, 0, qRgba(0, 255, 0, 128)}, {0, 3, qRgba(0, 0, 0, 0)}, {5, 3, kBlue}}});
+
+    QImage palette(4, 2, QImage::Format_Indexed8);
+    palette.setColorTable({qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 0)});
+    palette.fill(1);
+    palette.setPixel(0, 0, 0);
+    r.push_back({.name = "PNG with a palette and a transparent entry", .bytes = photos::encoded(palette, "png"),
+                 .format = Format::Png, .size = {4, 2}, .depth = 8, .spots = {{0, 0, kRed}, {3, 1, 0}}});
+
+    QImage deep(3, 2, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 20, 30, 40));
+    r.push_back({.name = "PNG of 16-bit channels", .bytes = photos::encoded(deep, "png"), .format = Format::Png,
+                 .size = {3, 2}, .depth = 64, .spots = {{2, 1, qRgba(10, 20, 30, 40)}}});
+
+    QImage linear(4, 4, QImage::Format_RGB32);
+    linear.fill(qRgb(128, 64, 255));
+    linear.setColorSpace(QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Linear));
+    r.push_back({.name = "PNG with a linear colour profile, converted to sRGB",
+                 .bytes = photos::encoded(linear, "png"), .format = Format::Png, .size = {4, 4}, .depth = 24,
+                 .spots = {{1, 1, qRgb(srgbEncoded(128), srgbEncoded(64), 255), 1}}});
+
+    // Stored 64 x 48 blue | red over green | yellow; orientation 6 means the
+    // viewer turns it a quarter clockwise: green | blue over yellow | red.
+    const QByteArray upright = photos::encoded(photos::quadrants({64, 48}, kBlue, kRed, kGreen, kYellow), "jpeg", 95);
+    r.push_back({.name = "JPEG turned by its EXIF orientation", .bytes = photos::withExifOrientation(upright, 6),
+                 .format = Format::Jpeg, .size = {48, 64}, .depth = 24,
+                 .spots = {{10, 10, kGreen, 24}, {38, 10, kBlue, 24}, {10, 54, kYellow, 24}, {38, 54, kRed, 24}}});
+    r.push_back({.name = "JPEG without orientation", .bytes = upright, .format = Format::Jpeg, .size = {64, 48},
+                 .depth = 24, .spots = {{10, 10, kBlue, 24}, {54, 38, kYellow, 24}}});
+
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(77);
+    r.push_back({.name = "JPEG in shades of grey", .bytes = photos::encoded(grey, "jpeg", 95), .format = Format::Jpeg,
+                 .size = {8, 8}, .depth = 8, .spots = {{4, 4, qRgb(77, 77, 77), 2}}});
+
+    const QByteArray photo = photos::encoded(photos::noisyGradient({160, 120}), "jpeg", 90);
+    r.push_back({.name = "JPEG with bytes after its end marker", .bytes = photo + QByteArray(300, 'x'),
+                 .format = Format::Jpeg, .size = {160, 120}, .depth = 24});
+    r.push_back({.name = "truncated JPEG", .bytes = photo.left(photo.size() * 7 / 10),
+                 .refusal = "JPEG: the data ends before the picture does"});
+    r.push_back({.name = "truncated JPEG whose thumbnail has its own end marker",
+                 .bytes = photos::withThumbnailSegment(photo).left(photo.size() * 7 / 10),
+                 .refusal = "JPEG: the data ends before the picture does"});
+    r.push_back({.name = "JPEG without its end marker", .bytes = photo.left(photo.size() - 2),
+                 .refusal = "JPEG: the data ends before the picture does"});
+
+    // Frame 1: red | green with a transparent bottom row; frame 2 all blue.
+    std::vector<photos::GifFrame> frames{{std::vector<std::uint8_t>(40 * 30), std::uint8_t{0}},
+                                         {std::vector<std::uint8_t>(40 * 30, 3), std::nullopt}};
+    for (int i = 0; i < 40 * 30; ++i)
+        frames[0].indices[static_cast<std::size_t>(i)] = i >= 40 * 29 ? 0 : (i % 40 < 20 ? 1 : 2);
+    const QByteArray animated = photos::gif({40, 30}, {qRgb(9, 9, 9), kRed, kGreen, kBlue}, frames);
+    r.push_back({.name = "animated GIF shows its first frame", .bytes = animated, .format = Format::Gif,
+                 .size = {40, 30}, .depth = 8, .spots = {{5, 5, kRed}, {30, 5, kGreen}, {30, 29, 0}}});
+    frames.pop_back();
+    const QByteArray still = photos::gif({40, 30}, {qRgb(9, 9, 9), kRed, kGreen, kBlue}, frames);
+    r.push_back({.name = "GIF cut short in its first frame", .bytes = still.left(still.size() / 2),
+                 .refusal = "GIF: the first frame's data ends early"});
+
+    const QImage webpPicture = photos::quadrants({8, 6}, kRed, qRgba(0, 255, 0, 128), kBlue, kYellow);
+    const QByteArray webp = photos::encoded(webpPicture, "webp", 100);
+    r.push_back({.name = "lossless WebP with alpha", .bytes = webp, .format = Format::WebP, .size = {8, 6},
+                 .depth = 32, .spots = {{0, 0, kRed}, {7, 0, qRgba(0, 255, 0, 128)}, {7, 5, kYellow}}});
+    r.push_back({.name = "animated WebP shows its first frame",
+                 .bytes = photos::animatedWebp({photos::quadrants({20, 10}, kRed, kRed, kRed, kGreen),
+                                                photos::quadrants({20, 10}, kBlue, kBlue, kBlue, kBlue)}),
+                 .format = Format::WebP, .size = {20, 10}, .spots = {{2, 2, kRed}, {18, 8, kGreen}}});
+    r.push_back({.name = "truncated WebP", .bytes = webp.left(webp.size() / 2), .refusal = "WebP: cannot be decoded"});
+
+    const QByteArray tiff = photos::encoded(photos::quadrants({10, 8}, kRed, kGreen, kBlue, qRgba(255, 255, 0, 64)), "tiff");
+    r.push_back({.name = "TIFF with alpha", .bytes = tiff, .format = Format::Tiff, .size = {10, 8}, .depth = 32,
+                 .spots = {{0, 0, kRed}, {9, 0, kGreen}, {0, 7, kBlue}, {9, 7, qRgba(255, 255, 0, 64)}}});
+    r.push_back({.name = "truncated TIFF", .bytes = tiff.left(tiff.size() / 2), .refusal = "TIFF:"});
+
+    const QByteArray small = photos::encoded(alpha, "png");
+    r.push_back({.name = "PNG claiming 60000 x 60000", .bytes = photos::pngClaiming(small, 60000, 60000),
+                 .refusal = "PNG: 60000 x 60000 is over the size limit"});
+    r.push_back({.name = "truncated PNG", .bytes = small.left(small.size() - 20), .refusal = "PNG: cannot be decoded"});
+    r.push_back({.name = "PNG signature alone", .bytes = small.left(8), .refusal = "PNG: no size in its header"});
+    return r;
+}
+
+std::string firstWrongSpot(const QImage& image, const std::vector<Spot>& spots) {
+    for (const Spot& s : spots) {
+        const QRgb got = image.pixel(s.x, s.y);
+        const bool close = std::abs(qRed(got) - qRed(s.colour)) <= s.tolerance &&
+                           std::abs(qGreen(got) - qGreen(s.colour)) <= s.tolerance &&
+                           std::abs(qBlue(got) - qBlue(s.colour)) <= s.tolerance && qAlpha(got) == qAlpha(s.colour);
+        // A fully transparent pixel has no colour to speak of.
+        const bool bothClear = qAlpha(got) == 0 && qAlpha(s.colour) == 0;
+        if (!close && !bothClear)
+            return "(" + std::to_string(s.x) + ", " + std::to_string(s.y) + ") is " + hex(got) + ", want " + hex(s.colour);
+    }
+    return "";
+}
+
+TEST(QtReaders, ShowEachFormatAsAPersonSeesItOrRefuseIt) {
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        const auto picture = kestrelle::picture::decode(bytesOf(row.bytes), {}, Readers::WithQt);
+        if (!row.refusal.empty()) {
+            ASSERT_FALSE(picture.ok());
+            EXPECT_NE(picture.error().message.find(row.refusal), std::string::npos) << picture.error().message;
+            continue;
+        }
+        ASSERT_TRUE(picture.ok()) << picture.error().message;
+        EXPECT_EQ(picture->format(), row.format);
+        EXPECT_EQ(picture->naturalSize(), row.size);
+        EXPECT_EQ(picture->image().size(), row.size);
+        if (row.depth) {
+            EXPECT_EQ(picture->depth(), row.depth);
+        }
+        // The engine's two raster formats: alpha as it is, or none at all.
+        const QImage::Format want = picture->image().hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        EXPECT_EQ(picture->image().format(), want);
+        EXPECT_EQ(firstWrongSpot(picture->image(), row.spots), "");
+    }
+}
+
+TEST(QtReaders, ReadNothingWhileTheProgramKeepsToTheClassicFormats) {
+    for (const Row& row : rows()) {
+        if (!row.refusal.empty()) continue;
+        SCOPED_TRACE(row.name);
+        const auto picture = kestrelle::picture::decode(bytesOf(row.bytes), {}, Readers::Classic);
+        ASSERT_FALSE(picture.ok());
+        EXPECT_NE(picture.error().message.find("only Qt's readers read"), std::string::npos) << picture.error().message;
+    }
+}
+
+TEST(QtReaders, RefuseFromTheHeaderAPictureLargerThanTheMemoryAllows) {
+    // 4000 x 3000 claimed by a 6 x 4 file: the refusal can only come from the header.
+    const QByteArray small = photos::encoded(photos::quadrants({6, 4}, kRed, kGreen, kBlue, kYellow), "png");
+    const QByteArray claiming = photos::pngClaiming(small, 4000, 3000);
+    const auto refused = kestrelle::picture::qt_reader::decode(bytesOf(claiming), kestrelle::picture::qt_reader::Kind::Png,
+                                                               16u << 20);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "PNG: 4000 x 3000 needs 46 MB, more than the 16 MB memory allows");
+
+    // The wider format a 16-bit PNG is decoded in counts, not only the result.
+    QImage deep(1024, 1024, QImage::Format_RGBA64);
+    deep.fill(Qt::white);
+    const QByteArray deepPng = photos::encoded(deep, "png");
+    const auto kind = kestrelle::picture::qt_reader::Kind::Png;
+    EXPECT_TRUE(kestrelle::picture::qt_reader::decode(bytesOf(deepPng), kind, 8u << 20).ok());
+    const auto wide = kestrelle::picture::qt_reader::decode(bytesOf(deepPng), kind, 6u << 20);
+    ASSERT_FALSE(wide.ok());
+    EXPECT_NE(wide.error().message.find("needs 8 MB"), std::string::npos) << wide.error().message;
+}
+
+}  // namespace
