@@ -17,7 +17,9 @@ constexpr const char* kMoreHelp = R"(
 Files:
   WIN.INI       in the Windows directory: [Desktop] Wallpaper and
                 TileWallPaper, written by "Change Kestrelle"; [colors]
-                Background, the desktop colour
+                Background, the desktop colour; [Kestrelle] ExtraPictures,
+                more pictures to list and show, as file masks (none by
+                default), e.g. *.png;*.jpg;*.jpeg;*.webp;*.gif;*.tif;*.tiff
   RIZOZIRE.BMP  in the Windows directory: the bitmap of the wallpaper
   $XDG_CONFIG_HOME/autostart/kestrelle-restore.desktop
                 the login entry that runs "kestrelle --restore", written on a

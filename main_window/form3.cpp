@@ -1,8 +1,12 @@
 #include "main_window/form3.h"
 
 #include "app/artwork/artwork.h"
+#include "main_window/extra_pictures.h"
+#include "platform/files/masks.h"
 #include "platform/forms/classic_face.h"
 #include "platform/forms/runtime.h"
+#include "platform/forms/std_picture.h"
+#include "platform/picture/picture.h"
 #include "preview/preview.h"
 
 namespace kestrelle {
@@ -51,13 +55,16 @@ PictureBoxDesign workingPicture(int border) {
 
 const char* const kBrowsePattern = "*.bmp;*.ico;*.wmf;*.rle";
 const char* const kCataloguePattern = "*.bmp;*.ico;*.wmf;*.rle;*.dib";
+
+// A list's pattern with the masks of the formats the user has added.
+std::string withExtraPictures(const char* pattern) { return masks::widened(pattern, ExtraPictures()); }
 }  // namespace
 
 Form3::Form3()
     : forms::Form("Form3", design()),
       Drive1(*this, "Drive1", {120, 75, 2295, 315}, 2),
       Dir1(*this, "Dir1", {120, 540, 2295, 2280}, 0),
-      File1(*this, "File1", {3000, 75, 1830, 2760}, 1, kBrowsePattern),
+      File1(*this, "File1", {3000, 75, 1830, 2760}, 1, withExtraPictures(kBrowsePattern)),
       List1(*this, "List1", {3000, 75, 1905, 2760}, 6, true),
       Command1(*this, "Command1", "Change Kestrelle", {120, 2880, 1605, 735}, 10),
       Command3(*this, "Command3", "Exit", {1800, 2880, 1215, 735}, 14),
@@ -72,11 +79,14 @@ Form3::Form3()
       ResizableChecked(*this, "ResizableChecked", "Resizable", {3720, 3720, 1005, 240}, 12, 1),
       Picture1(*this, "Picture1", {240, 4200, 525, 450}, 4, workingPicture(0)),
       Picture2(*this, "Picture2", {3240, 4680, 525, 450}, 13, workingPicture(1)),
-      File2(*this, "File2", {3240, 4680, 2460, 810}, 8, kCataloguePattern),
+      File2(*this, "File2", {3240, 4680, 2460, 810}, 8, withExtraPictures(kCataloguePattern)),
       Dir2(*this, "Dir2", {60, 4755, 2280, 900}, 7),
       Label1(*this, "Label1", "", {2520, 4560, 1335, 240}, 9, Alignment::Right),
       Command2(*this, "Command2", "Refresh List", {1680, 5760, 1920, 315}, 11),
       Timer1("Timer1", this) {
+    // The files the two lists show as pictures are the ones the loader reads.
+    forms::setPictureReaders(ExtraPictures().empty() ? picture::Readers::Classic : picture::Readers::WithQt);
+
     // Colours and fonts that differ from the window's.
     for (forms::Control* c : {static_cast<forms::Control*>(&Drive1), static_cast<forms::Control*>(&File1),
                               static_cast<forms::Control*>(&List1), static_cast<forms::Control*>(&ShowAllFiles),

@@ -94,6 +94,17 @@ QImage StdPicture::raster() const {
     return image_;
 }
 
+namespace {
+picture::Readers& readersInUse() {
+    static picture::Readers readers = picture::Readers::Classic;
+    return readers;
+}
+}  // namespace
+
+void setPictureReaders(picture::Readers readers) { readersInUse() = readers; }
+
+picture::Readers pictureReaders() { return readersInUse(); }
+
 StdPicture LoadPicture(const std::string& dosPath) {
     auto hostPath = driveMap().toHost(dosPath);
     if (!hostPath) raise(kErrPathNotFound, dosPath);
@@ -107,8 +118,9 @@ StdPicture loadPictureFromHost(const std::filesystem::path& hostPath) {
     // file keeps the windows painting while it loads (off_thread.h).
     StdPicture loaded;
     std::optional<std::string> failure;
+    const picture::Readers readers = pictureReaders();
     runOffThread([&] {
-        auto decoded = picture::loadFile(hostPath);
+        auto decoded = picture::loadFile(hostPath, readers);
         if (decoded) decoded->prepare();
         if (decoded) loaded = StdPicture::fromPicture(*decoded);
         else failure = decoded.error().message;

@@ -14,6 +14,7 @@ class QRect;
 
 namespace kestrelle::picture {
 class Picture;
+enum class Readers;
 }
 
 namespace kestrelle::forms {
@@ -43,6 +44,11 @@ private:
     std::shared_ptr<const picture::Picture> source_;
     QImage image_;
 };
+
+// The decoders LoadPicture tries: the classic formats alone unless the
+// program asks for Qt's readers as well (picture::Readers).
+void setPictureReaders(picture::Readers readers);
+picture::Readers pictureReaders();
 
 // Loads a picture file, named by its drive-letter path, by its content;
 // raises "Path not found" (76) or "File not found" (53) when it cannot be

@@ -135,7 +135,7 @@ TEST_F(CommandLineTest, HelpNamesEveryOptionAndSetting) {
     const Outcome r = run({"--help"}, cleanEnvironment());
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* word : {"--help", "--version", "--restore", "--forget", "WIN.INI", "RIZOZIRE.BMP",
-                             "autostart/kestrelle-restore.desktop", "KESTRELLE_WINDIR", "KESTRELLE_DRIVES",
+                             "autostart/kestrelle-restore.desktop", "[Kestrelle] ExtraPictures", "KESTRELLE_WINDIR", "KESTRELLE_DRIVES",
                              "KESTRELLE_WINVER", "KESTRELLE_PBRUSH"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
     // Qt's own options are not the program's: they are not offered.
