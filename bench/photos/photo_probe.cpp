@@ -1,0 +1,86 @@
+// The pictures and the floor for photo_preview_under_x.sh.
+//
+//   photo_probe make FOLDER
+//       Writes photo.jpg (6000 x 4000, a photograph-like picture at quality
+//       90), turned.jpg (the same with EXIF orientation 6) and a.bmp (48 x 32).
+//   photo_probe colours FILE X,Y...
+//       Prints, as RRGGBB, the pixels of FILE at those points as the engine
+//       decodes it with Qt's readers on: what the viewer must show there.
+//   photo_probe decode FILE [TIMES]
+//       Reads and decodes FILE with QImageReader, its orientation applied,
+//       TIMES times (1 by default), letting each picture go before the next,
+//       and prints the milliseconds each took: Qt's own decode of the file,
+//       the floor the click is held against.
+#include "platform/picture/picture.h"
+#include "tests/formats/photo_fixtures.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+namespace photos = kestrelle::testing::photos;
+using Clock = std::chrono::steady_clock;
+
+int make(const std::string& folder) {
+    const QByteArray jpeg = photos::encoded(photos::noisyGradient({6000, 4000}, 24), "jpeg", 90);
+    photos::writeFile(folder + "/photo.jpg", jpeg);
+    photos::writeFile(folder + "/turned.jpg", photos::withExifOrientation(jpeg, 6));
+    QImage small(48, 32, QImage::Format_RGB32);
+    small.fill(qRgb(0x20, 0xA0, 0x40));
+    return kestrelle::picture::writeBitmapFile(small, folder + "/a.bmp").ok() ? 0 : 1;
+}
+
+int colours(int argc, char** argv) {
+    auto picture = kestrelle::picture::loadFile(argv[2], kestrelle::picture::Readers::WithQt);
+    if (!picture) {
+        std::fprintf(stderr, "photo_probe: %s\n", picture.error().message.c_str());
+        return 1;
+    }
+    for (int i = 3; i < argc; ++i) {
+        int x = 0, y = 0;
+        if (std::sscanf(argv[i], "%d,%d", &x, &y) != 2) return 2;
+        const QRgb c = picture->image().pixel(x, y);
+        std::printf("%02X%02X%02X%s", qRed(c), qGreen(c), qBlue(c), i + 1 < argc ? " " : "\n");
+    }
+    return 0;
+}
+
+int decode(int argc, char** argv) {
+    const int times = argc == 4 ? std::atoi(argv[3]) : 1;
+    for (int i = 0; i < times; ++i) {
+        const Clock::time_point start = Clock::now();
+        QImageReader reader(QString::fromLocal8Bit(argv[2]));
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (image.isNull()) {
+            std::fprintf(stderr, "photo_probe: %s\n", reader.errorString().toStdString().c_str());
+            return 1;
+        }
+        std::printf("%.2f\n", elapsed);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const std::string command = argc > 2 ? argv[1] : "";
+    int status = 2;
+    if (command == "make" && argc == 3) status = make(argv[2]);
+    else if (command == "colours" && argc >= 4) status = colours(argc, argv);
+    else if (command == "decode" && (argc == 3 || argc == 4)) status = decode(argc, argv);
+    if (status == 2)
+        std::fprintf(stderr, "usage: photo_probe make FOLDER\n"
+                             "       photo_probe colours FILE X,Y...\n"
+                             "       photo_probe decode FILE [TIMES]\n");
+    return status;
+}
