@@ -6,8 +6,10 @@
 #include "platform/forms/classic_style.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/message_style.h"
+#include "platform/forms/std_picture.h"
 #include "platform/forms/twips.h"
 #include "platform/host/host.h"
+#include "platform/picture/picture.h"
 
 #include <QApplication>
 #include <QFont>
@@ -92,6 +94,7 @@ void resetRuntime(const std::string& title) {
     endedFlag() = false;
     Screen().setMousePointer(kPointerDefault);
     resetDriveMap();
+    setPictureReaders(picture::Readers::Classic);
     initialiseRuntime();
     setApplicationTitle(title);
 }

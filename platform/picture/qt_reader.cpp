@@ -1,6 +1,7 @@
 #include "platform/picture/qt_reader.h"
 
 #include "platform/picture/dib.h"
+#include "platform/picture/limits.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -64,8 +65,7 @@ int sourceDepth(const QImage& image) {
 void allowTheEnginesLargestPicture() {
     static std::once_flag once;
     std::call_once(once, [] {
-        constexpr std::uint64_t largest = dib::kMaxPixels * 4;
-        QImageReader::setAllocationLimit(static_cast<int>(largest >> 20));
+        QImageReader::setAllocationLimit(static_cast<int>(kMaxImageBytes >> 20));
     });
 }
 

@@ -15,6 +15,8 @@
 #include "tests/formats/photo_fixtures.h"
 #include "tests/main_window/main_window_fixture.h"
 
+#include <QTest>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -139,6 +141,34 @@ TEST_F(PhotoFolderTest, TransparencyShowsTheBoxsGrey) {
     EXPECT_NEAR(qRed(half), 96, 1);
     EXPECT_NEAR(qGreen(half), 224, 1);
     EXPECT_NEAR(qBlue(half), 96, 1);
+}
+
+TEST_F(PhotoFolderTest, AStretchedPngKeepsTheGreyUnderItsTransparentPixels) {
+    askForExtraPictures("*.png");
+    startProgram();
+    clickFile("alpha.png");
+    // A drag in the viewer's picture from inside it out to 60, 40.
+    QWidget* box = form2().DestinationPic.widget();
+    const QPoint origin = form2().DestinationPic.clientOrigin();
+    QTest::mousePress(box, Qt::LeftButton, {}, origin + QPoint(2, 2));
+    QTest::mouseEvent(QTest::MouseMove, box, Qt::NoButton, {}, origin + QPoint(30, 20));
+    QTest::mouseEvent(QTest::MouseMove, box, Qt::NoButton, {}, origin + QPoint(60, 40));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, origin + QPoint(60, 40));
+    QCoreApplication::processEvents();
+    const QImage image = shown();
+    const int w = image.width(), h = image.height();
+    ASSERT_GT(w, 30);
+    ASSERT_GT(h, 20);
+    // alpha.png stretched: red | half green over clear | blue.
+    EXPECT_EQ(image.pixel(w / 4, h / 4), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(w / 4, 3 * h / 4), kBoxGrey);
+    EXPECT_EQ(image.pixel(3 * w / 4, 3 * h / 4), qRgb(0, 0, 255));
+
+    form3().Command1.press();
+    QCoreApplication::processEvents();
+    const auto written = picture::loadFile(windows_ / "RIZOZIRE.BMP");
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    EXPECT_EQ(written->image().convertToFormat(QImage::Format_RGB32), image);
 }
 
 TEST_F(PhotoFolderTest, ChangeKestrelleInstallsThePhotographTheViewerShows) {

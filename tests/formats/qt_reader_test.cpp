@@ -196,8 +196,8 @@ TEST(QtReaders, RefuseFromTheHeaderAPictureLargerThanTheMemoryAllows) {
     // 4000 x 3000 claimed by a 6 x 4 file: the refusal can only come from the header.
     const QByteArray small = photos::encoded(photos::quadrants({6, 4}, kRed, kGreen, kBlue, kYellow), "png");
     const QByteArray claiming = photos::pngClaiming(small, 4000, 3000);
-    const auto refused = kestrelle::picture::qt_reader::decode(bytesOf(claiming), kestrelle::picture::qt_reader::Kind::Png,
-                                                               16u << 20);
+    const auto refused =
+        kestrelle::picture::decode(bytesOf(claiming), kestrelle::picture::Limits{.maxImageBytes = 16u << 20}, Readers::WithQt);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "PNG: 4000 x 3000 needs 46 MB, more than the 16 MB memory allows");
 
