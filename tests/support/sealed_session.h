@@ -10,6 +10,9 @@
 // folder are fresh folders of its own, removed at its end. A test that needs
 // an X server or a session bus starts private ones (xvfb_server.h,
 // private_session_bus.h).
+//
+// It also gives the test the build's folder for the evidence a failing test
+// keeps (KESTRELLE_TEST_ARTIFACTS), unless the caller named one.
 
 #include <QByteArray>
 #include <QDir>
@@ -30,6 +33,11 @@ public:
                                  "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS"}) {
             qunsetenv(name);
         }
+#ifdef KESTRELLE_TEST_ARTIFACTS_DIR
+        if (qEnvironmentVariableIsEmpty("KESTRELLE_TEST_ARTIFACTS")) {
+            qputenv("KESTRELLE_TEST_ARTIFACTS", KESTRELLE_TEST_ARTIFACTS_DIR);
+        }
+#endif
         if (!home_.isValid()) return;
         const QDir root(home_.path());
         const auto folder = [&](const char* variable, const char* name) {
