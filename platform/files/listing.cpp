@@ -2,14 +2,18 @@
 
 #include "platform/files/drive_map.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/folder_read_scope.h"
 #include "platform/files/names.h"
+#include "platform/host/host.h"
 
 #include <QList>
 #include <QString>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <unordered_map>
 
 namespace kestrelle {
 namespace fs = std::filesystem;
@@ -50,77 +54,189 @@ bool wildcardMatch(const std::u32string& name, const std::u32string& mask) {
     return m == mask.size();
 }
 
-enum class Kind { Folders, Files };
+// The masks of a pattern, case-folded once.
+class Masks {
+public:
+    explicit Masks(std::string_view patterns) {
+        while (true) {
+            const auto end = patterns.find(';');
+            const std::string_view mask = trimmed(patterns.substr(0, end));
+            if (!mask.empty()) {
+                any_ = true;
+                if (mask == "*.*") all_ = true;
+                else masks_.push_back(codePoints(mask));
+            }
+            if (end == std::string_view::npos) break;
+            patterns.remove_prefix(end + 1);
+        }
+    }
+    bool matches(std::string_view name) const {
+        if (!any_ || all_) return true;
+        const std::u32string folded = foldedCodePoints(name);
+        for (const auto& mask : masks_)
+            if (wildcardMatch(folded, mask)) return true;
+        return false;
+    }
 
-Result<std::vector<std::string>> list(const DriveMap& map, std::string_view dosFolder, Kind kind,
-                                      std::string_view patterns) {
+private:
+    static std::u32string foldedCodePoints(std::string_view name) {
+        bool ascii = true;
+        for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (!ascii) return codePoints(name);
+        std::u32string out(name.size(), U'\0');
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            out[i] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        return out;
+    }
+    std::vector<std::u32string> masks_;
+    bool any_ = false;
+    bool all_ = false;
+};
+
+// The key a folder's read and its host path are kept under: the drive's
+// host folder and the case-folded drive-letter path.
+std::string keyOf(const fs::path& driveFolder, std::string_view normalFolder) {
+    return driveFolder.native() + '\n' + names::foldCase(normalFolder);
+}
+
+// Where folders read before lie on the host, by key: a folder's read tells
+// where each of its subfolders is, so a walk down a drive translates no path
+// name by name again. A stale entry only costs the translation it saves.
+std::unordered_map<std::string, fs::path>& knownHostFolders() {
+    static std::unordered_map<std::string, fs::path> known;
+    return known;
+}
+
+bool within(const fs::path& path, const fs::path& root) {
+    auto [r, t] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return r == root.end();
+}
+
+void sortUnique(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fresh) {
     const auto letter = dos::driveLetter(dosFolder);
     if (!letter) return makeError("not a drive-letter path: \"" + std::string(dosFolder) + "\"");
-    if (Status ready = map.checkReady(*letter); !ready) return ready.error();
-
-    auto folder = map.toHost(dosFolder);
-    if (!folder) return folder.error();
-    std::error_code ec;
-    const fs::path root = fs::canonical(map.find(*letter)->folder, ec);
-    if (ec) return makeError(std::string("drive ") + *letter + ": is not ready");
-    fs::directory_iterator it(*folder, ec);
-    if (ec) return makeError("cannot open folder \"" + std::string(dosFolder) + "\": " + ec.message());
-
-    std::vector<std::string> out;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        const std::string name = it->path().filename().string();
-        if (names::isHidden(name) || !names::isShowable(name)) continue;
-
-        std::error_code entryError;
-        fs::path target = it->path();
-        if (it->is_symlink(entryError)) {
-            target = fs::canonical(target, entryError);
-            if (entryError) continue;  // dangling or looping
-            auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-            if (r != root.end()) continue;  // leads out of the drive
-        }
-        const bool isFolder = fs::is_directory(target, entryError);
-        if (kind == Kind::Folders) {
-            if (!isFolder) continue;
-        } else {
-            if (isFolder || !fs::is_regular_file(target, entryError)) continue;
-            if (!matchesPattern(name, patterns)) continue;
-        }
-        out.push_back(names::lowerCase(name));
+    const Drive* drive = map.find(*letter);
+    if (!drive) return makeError(std::string("there is no drive ") + *letter + ":");
+    const std::string normal = dos::normalise(dosFolder);
+    const std::string key = keyOf(drive->folder, normal);
+    if (!fresh) {
+        if (auto kept = FolderReadScope::find(key)) return kept;
     }
-    if (ec) return makeError("cannot read folder \"" + std::string(dosFolder) + "\": " + ec.message());
 
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    auto& known = knownHostFolders();
+    std::optional<fs::path> hostFolder;
+    if (auto it = known.find(key); it != known.end()) hostFolder = it->second;
+    Result<DirectoryListing> listing = makeError(std::string());
+    if (hostFolder) {
+        listing = host().readDirectory(*hostFolder);
+        if (!listing) {
+            known.erase(key);
+            hostFolder.reset();
+        }
+    }
+    if (!hostFolder) {
+        auto translated = map.toHost(normal);
+        if (!translated) {
+            if (Status ready = map.checkReady(*letter); !ready) return ready.error();
+            return translated.error();
+        }
+        hostFolder = std::move(*translated);
+        listing = host().readDirectory(*hostFolder);
+    }
+    if (!listing) {
+        if (Status ready = map.checkReady(*letter); !ready) return ready.error();
+        return makeError("cannot open folder \"" + normal + "\": " + listing.error().message);
+    }
+
+    auto contents = std::make_shared<FolderContents>();
+    contents->dosFolder = normal;
+    contents->hostFolder = *hostFolder;
+    contents->device = listing->device;
+    contents->inode = listing->inode;
+    std::optional<fs::path> root;  // resolved only when the folder holds links
+    // shown name -> the name on disk, empty when two names on disk show alike
+    std::unordered_map<std::string, std::string> onDisk;
+    for (auto& entry : listing->entries) {
+        const std::string& name = entry.name;
+        if (names::isHidden(name) || !names::isShowable(name)) continue;
+        if (entry.type == DirectoryEntry::Type::Other) continue;
+        if (entry.link) {
+            std::error_code ec;
+            if (!root) {
+                root = fs::canonical(drive->folder, ec);
+                if (ec) root = drive->folder;
+            }
+            const fs::path target = fs::canonical(*hostFolder / name, ec);
+            if (ec || !within(target, *root)) continue;  // dangling, looping or out of the drive
+        }
+        std::string shown = names::lowerCase(name);
+        if (entry.type == DirectoryEntry::Type::Folder) {
+            auto [slot, added] = onDisk.try_emplace(shown, name);
+            if (!added && slot->second != shown) slot->second = name == shown ? name : std::string();
+            contents->folders.push_back(std::move(shown));
+        } else {
+            contents->files.push_back(std::move(shown));
+        }
+    }
+    sortUnique(contents->folders);
+    sortUnique(contents->files);
+
+    if (known.size() > 200000) known.clear();  // a bound, not a policy
+    const std::string parentKey = keyOf(drive->folder, normal);
+    const std::string separator = dos::isRoot(normal) ? "" : "\\";
+    for (const auto& [shown, name] : onDisk) {
+        if (!name.empty()) known.insert_or_assign(parentKey + separator + names::foldCase(shown), *hostFolder / name);
+    }
+
+    FolderRead shared = std::move(contents);
+    FolderReadScope::keep(key, shared);
+    return shared;
 }
 
 }  // namespace
 
-bool matchesPattern(std::string_view name, std::string_view patterns) {
-    const std::u32string folded = codePoints(name);
-    bool anyMask = false;
-    while (true) {
-        const auto end = patterns.find(';');
-        const std::string_view mask = trimmed(patterns.substr(0, end));
-        if (!mask.empty()) {
-            anyMask = true;
-            if (mask == "*.*" || wildcardMatch(folded, codePoints(mask))) return true;
-        }
-        if (end == std::string_view::npos) break;
-        patterns.remove_prefix(end + 1);
-    }
-    return !anyMask;
+bool matchesPattern(std::string_view name, std::string_view patterns) { return Masks(patterns).matches(name); }
+
+std::vector<std::string> matchingFiles(const FolderContents& contents, std::string_view patterns) {
+    const Masks masks(patterns);
+    std::vector<std::string> out;
+    for (const auto& name : contents.files)
+        if (masks.matches(name)) out.push_back(name);
+    return out;
+}
+
+Result<FolderRead> readFolder(const DriveMap& map, std::string_view dosFolder) { return read(map, dosFolder, false); }
+
+Result<FolderRead> readFolder(std::string_view dosFolder) { return read(driveMap(), dosFolder, false); }
+
+Result<FolderRead> rereadFolder(const DriveMap& map, std::string_view dosFolder) {
+    return read(map, dosFolder, true);
+}
+
+void forgetFolderRead(const DriveMap& map, std::string_view dosFolder) {
+    const auto letter = dos::driveLetter(dosFolder);
+    const Drive* drive = letter ? map.find(*letter) : nullptr;
+    if (drive) FolderReadScope::forget(keyOf(drive->folder, dos::normalise(dosFolder)));
 }
 
 Result<std::vector<std::string>> listFolders(const DriveMap& map, std::string_view dosFolder) {
-    return list(map, dosFolder, Kind::Folders, {});
+    auto contents = readFolder(map, dosFolder);
+    if (!contents) return contents.error();
+    return (*contents)->folders;
 }
 
 Result<std::vector<std::string>> listFiles(const DriveMap& map, std::string_view dosFolder,
                                            std::string_view patterns) {
-    return list(map, dosFolder, Kind::Files, patterns);
+    auto contents = readFolder(map, dosFolder);
+    if (!contents) return contents.error();
+    return matchingFiles(**contents, patterns);
 }
 
 Result<std::vector<std::string>> listFolders(std::string_view dosFolder) {

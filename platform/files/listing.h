@@ -1,14 +1,21 @@
 #pragma once
 // What the drive, folder and file lists show: the subfolders of a folder and
-// the files of a folder that match a pattern, as names in lower case sorted
-// by byte order (code-point order of their UTF-8). Hidden (dot) names, names
-// that cannot be shown in a drive-letter path, and links that lead out of the
-// drive are left out. A name that differs from another only in case is shown
-// once. An empty folder gives an empty list; a folder that cannot be opened,
-// or a drive that is not ready, gives an error.
+// its files, as names in lower case sorted by byte order (code-point order of
+// their UTF-8). Hidden (dot) names, names that cannot be shown in a
+// drive-letter path, and links that lead out of the drive are left out. A
+// name that differs from another only in case is shown once. An empty folder
+// gives an empty list; a folder that cannot be opened, or a drive that is not
+// ready, gives an error.
+//
+// A folder is read from the disk in one pass (the host's directory read),
+// which gives both its subfolders and its files; while a FolderReadScope is
+// open, every list that reads the same folder gets that one read.
 
 #include "platform/common/result.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +23,26 @@
 namespace kestrelle {
 
 class DriveMap;
+
+// One read of a folder.
+struct FolderContents {
+    std::string dosFolder;             // the folder as read, normalised ("c:\pics")
+    std::filesystem::path hostFolder;  // where it is on the host
+    std::uint64_t device = 0;          // its identity: a folder reached twice has the same
+    std::uint64_t inode = 0;
+    std::vector<std::string> folders;  // subfolders, shown names
+    std::vector<std::string> files;    // regular files, shown names, every one (no pattern)
+};
+using FolderRead = std::shared_ptr<const FolderContents>;
+
+// Reads a drive-letter folder ("c:\pics"), through driveMap() or a given
+// map; within an open FolderReadScope a folder read before is not read again.
+Result<FolderRead> readFolder(std::string_view dosFolder);
+Result<FolderRead> readFolder(const DriveMap& map, std::string_view dosFolder);
+// The same, always from the disk (a refresh); an open scope keeps the new read.
+Result<FolderRead> rereadFolder(const DriveMap& map, std::string_view dosFolder);
+// Drops the read of a folder from the open scopes: nothing will ask for it again.
+void forgetFolderRead(const DriveMap& map, std::string_view dosFolder);
 
 // The subfolders of a drive-letter folder ("c:\pics"), through driveMap().
 Result<std::vector<std::string>> listFolders(std::string_view dosFolder);
@@ -33,5 +60,8 @@ Result<std::vector<std::string>> listFiles(const DriveMap& map, std::string_view
 // ignored. "*.*" matches every name, as it always has, dot or not. A pattern
 // with no mask at all matches every name.
 bool matchesPattern(std::string_view name, std::string_view patterns);
+
+// The files of a read that match `patterns`, in the read's order.
+std::vector<std::string> matchingFiles(const FolderContents& read, std::string_view patterns);
 
 }  // namespace kestrelle

@@ -2,9 +2,11 @@
 
 #include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
+#include "platform/files/folder_read_scope.h"
 #include "platform/files/listing.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/folder_error.h"
+#include "platform/forms/folder_reading.h"
 #include "platform/forms/runtime.h"
 
 
@@ -23,10 +25,10 @@ DirListBox::DirListBox(Form& form, std::string name, const TwipsRect& design, in
 }
 
 void DirListBox::open(const std::string& folder) {
-    auto subfolders = listFolders(folder);
-    if (!subfolders) raiseFolderError(folder, subfolders.error().message);
+    auto contents = readFolderForList(folder);
+    if (!contents) raiseFolderError(folder, contents.error().message);
     path_ = folder;
-    subfolders_ = std::move(*subfolders);
+    subfolders_ = (*contents)->folders;
     ancestors_.clear();
     std::string walk = dos::rootOf(folder);
     ancestors_.push_back(walk);
@@ -39,6 +41,9 @@ void DirListBox::open(const std::string& folder) {
 }
 
 void DirListBox::setPath(const std::string& path) {
+    // This list and those that follow it (through Change) read the folder
+    // once between them.
+    const FolderReadScope shared;
     const std::string before = path_;
     try {
         std::string folder;
@@ -46,8 +51,7 @@ void DirListBox::setPath(const std::string& path) {
         if (letter && (path.size() == 2 || path[2] == ' ')) folder = currentFolderOf(*letter);  // a drive text
         else folder = dos::displayCase(dos::normalise(path));
         if (folder.empty()) raise(kErrPathNotFound, path);
-        const auto drive = dos::driveLetter(folder);
-        if (!drive || !driveMap().checkReady(*drive).ok()) raise(kErrDeviceUnavailable, path);
+        // A drive that is not ready shows when its folder cannot be read.
         open(folder);
     } catch (const RuntimeError&) {
         // The list stays on the folder it showed, and so does its highlight:

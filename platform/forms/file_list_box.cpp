@@ -2,39 +2,39 @@
 
 #include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
-#include "platform/files/listing.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/folder_error.h"
+#include "platform/forms/folder_reading.h"
 #include "platform/forms/runtime.h"
 
 namespace kestrelle::forms {
 
 FileListBox::FileListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, std::string pattern)
     : ListControl(form, std::move(name), design, tabIndex), pattern_(std::move(pattern)) {
-    auto files = listFiles(startFolder(), pattern_);
-    path_ = dos::displayCase(startFolder());
-    if (files) files_ = std::move(*files);
+    const std::string start = startFolder();
+    path_ = dos::displayCase(start);
+    if (auto contents = readFolderForList(start)) files_ = matchingFiles(**contents, pattern_);
     rowsChanged(-1);
 }
 
-void FileListBox::read(const std::string& path) {
+void FileListBox::read(const std::string& path, bool fresh) {
     const std::string folder = dos::normalise(path);
     if (folder.empty()) raise(kErrPathNotFound, path);
-    auto files = listFiles(folder, pattern_);
-    if (!files) raiseFolderError(folder, files.error().message);
+    auto contents = readFolderForList(folder, fresh);
+    if (!contents) raiseFolderError(folder, contents.error().message);
     path_ = dos::displayCase(folder);
-    files_ = std::move(*files);
+    files_ = matchingFiles(**contents, pattern_);
     rowsChanged(-1);
 }
 
-void FileListBox::setPath(const std::string& path) { read(path); }
+void FileListBox::setPath(const std::string& path) { read(path, false); }
 
 void FileListBox::setPattern(const std::string& pattern) {
     pattern_ = pattern;
-    read(path_);
+    read(path_, false);
 }
 
-void FileListBox::Refresh() { read(path_); }
+void FileListBox::Refresh() { read(path_, true); }
 
 std::string FileListBox::FileName() const { return List(selectedRow()); }
 

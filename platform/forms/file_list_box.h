@@ -28,14 +28,14 @@ public:
     std::string List(int index) const;
     int ListIndex() const { return selectedRow(); }
     void setListIndex(int index);
-    // Reads the folder again (the selection is lost).
+    // Reads the folder again from the disk (the selection is lost).
     void Refresh();
 
     int rowCount() const override { return ListCount(); }
     QString rowText(int row) const override { return QString::fromStdString(List(row)); }
 
 private:
-    void read(const std::string& path);
+    void read(const std::string& path, bool fresh);
     std::string path_;
     std::string pattern_;
     std::vector<std::string> files_;

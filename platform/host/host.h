@@ -6,6 +6,7 @@
 // install a recording double (tests/support/recording_host.h).
 
 #include "platform/common/result.h"
+#include "platform/host/directory_reader.h"
 
 #include <QImage>
 #include <QMargins>
@@ -84,6 +85,11 @@ public:
     // The user's home folder: HOME when it names an absolute folder, else the
     // password database's (accountHomeFolder); nullopt when neither knows it.
     std::optional<std::filesystem::path> homeFolder() const;
+    // Every entry of a host folder with its type, in one read of the folder
+    // (directory_reader.h).
+    virtual Result<DirectoryListing> readDirectory(const std::filesystem::path& folder) const {
+        return readDirectoryEntries(folder);
+    }
 
     // --- the user ---
     // A modal message box; returns the button chosen. Closed without a

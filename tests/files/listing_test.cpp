@@ -66,6 +66,7 @@ protected:
         map = DriveMap({{'c', tree / "c", {}}, {'d', tree / "gone", {}}});
     }
     TempTree tree;
+    testing::HostScope host;  // the folders are read through the host
     DriveMap map;
 };
 

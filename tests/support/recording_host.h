@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,17 @@ public:
     std::vector<MountedVolume> mountedVolumes() const override { return volumes; }
     std::filesystem::path workingFolder() const override { return workingDir; }
     std::optional<std::filesystem::path> accountHomeFolder() const override { return accountHome; }
+    // Reads the folder as the real host does, and counts the reads.
+    Result<DirectoryListing> readDirectory(const std::filesystem::path& folder) const override {
+        const std::string path = folder.lexically_normal().string();
+        ++directoryReads[path];
+        if (unreadableFolders.count(path)) return makeError("cannot open folder \"" + path + "\": Permission denied");
+        return readDirectoryEntries(folder);
+    }
+    // Reads of each host folder so far, by path.
+    mutable std::map<std::string, int> directoryReads;
+    // Host folders whose reads fail as an unreadable folder's do.
+    std::set<std::string> unreadableFolders;
 
     MessageAnswer messageBox(const MessageBoxRequest& request) override {
         messageBoxes.push_back(request);

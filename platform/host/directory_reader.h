@@ -1,0 +1,38 @@
+#pragma once
+// One read of a host folder: every entry's name and type, read with one pass
+// of the folder's directory entries. The type comes from the entry itself
+// where the file system gives it; only where it does not, and for symbolic
+// links (whose target decides), is the entry looked up, relative to the open
+// folder. The folder's own identity comes from the open folder.
+
+#include "platform/common/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrelle {
+
+struct DirectoryEntry {
+    enum class Type : std::uint8_t {
+        File,    // a regular file, or a link to one
+        Folder,  // a folder, or a link to one
+        Other,   // anything else: devices, sockets, pipes, dangling or looping links
+    };
+    std::string name;
+    Type type = Type::Other;
+    bool link = false;  // a symbolic link; `type` is its target's
+};
+
+struct DirectoryListing {
+    std::uint64_t device = 0;  // the folder's identity: device and inode
+    std::uint64_t inode = 0;
+    std::vector<DirectoryEntry> entries;  // in the order the file system gives them, without "." and ".."
+};
+
+// Reads a folder. An error (with the system's reason) when it cannot be
+// opened or read to its end.
+Result<DirectoryListing> readDirectoryEntries(const std::filesystem::path& folder);
+
+}  // namespace kestrelle
