@@ -11,7 +11,6 @@
 
 namespace kestrelle {
 namespace {
-// Heap-allocated: the state holds 10001 strings.
 std::unique_ptr<ProgramState>& stateStorage() {
     static auto state = std::make_unique<ProgramState>();
     return state;

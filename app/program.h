@@ -4,9 +4,9 @@
 
 #include "app/boolean.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrelle {
 
@@ -23,9 +23,10 @@ struct ProgramState {
     Boolean OwnWindowActive = False;
     // The drive text of Drive1 that was last accepted.
     std::string LastDrive;
-    // Folder paths collected by the catalogue walk, indices 1 to 10000.
-    std::array<std::string, 10001> FolderList;
-    std::int16_t FolderCount = 0;
+    // Folder paths collected by the catalogue walk, from index 1 (index 0 is
+    // never used); as many as the drive holds.
+    std::vector<std::string> FolderList = std::vector<std::string>(1);
+    std::int32_t FolderCount = 0;
     // Where the desktop preview last placed the picture (0, 0 when tiled).
     std::int16_t PreviewLeft = 0;
     std::int16_t PreviewTop = 0;

@@ -1,20 +1,371 @@
-// The picture catalogue and the activation check. Not built yet: the
-// handlers are bound so the main window's wiring is complete, and the
-// browser calls ClearListBox and BuildCatalogue at the places they belong.
+// The picture catalogue and the activation check.
+//
+// Decided here where the classic program left it open: the catalogue has no
+// cap (FolderList grows with the drive, FolderCount is 32-bit); List1 keeps
+// its entries in byte order of their UTF-8 text, which is code-point order,
+// and FindListEntry compares in the same order; a folder reached a second
+// time (through a symbolic link) is walked once, under the number it was
+// first found with; a folder that cannot be read is skipped without a number;
+// a walk that an event delivered during its yields makes pointless (a new
+// walk asked for, the catalogue emptied by a change of drive, the end of the
+// program) ends at once, cleanly, and nothing is listed twice.
 
 #include "main_window/catalogue.h"
+
+#include "app/program.h"
 #include "main_window/form3.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/drive_map.h"
+#include "platform/files/folder_read_scope.h"
+#include "platform/files/listing.h"
+#include "platform/forms/errors.h"
+#include "platform/forms/runtime.h"
+#include "platform/user/window_functions.h"
+#include "preview/form2.h"
+#include "preview/handoff.h"
+#include "preview/preview.h"
+
+#include <QString>
+
+#include <cstdlib>
+#include <set>
+#include <utility>
 
 namespace kestrelle {
 
-void ClearListBox(forms::ListBox& list) { list.Clear(); }
+using namespace forms;
 
-void BuildCatalogue() {}
+namespace {
 
-void Form3::ShowAllFiles_Click() {}
-void Form3::Command2_Click() {}
-void Form3::List1_Click() {}
-void Form3::List1_DblClick() {}
-void Form3::Timer1_Timer() {}
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+constexpr QRgb kGrey = qRgb(128, 128, 128);
+
+// The walk in progress, if any.
+struct WalkState {
+    bool running = false;
+    bool restart = false;    // another walk was asked for meanwhile
+    bool cancelled = false;  // the catalogue it fills was emptied meanwhile
+    bool ownClear = false;   // the walk is emptying List1 itself
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked;  // folders numbered, by identity
+};
+WalkState& walkState() {
+    static WalkState state;
+    return state;
+}
+
+// The pointer as it was, put back on every way out.
+class SavedPointer {
+public:
+    SavedPointer() : saved_(Screen().MousePointer()) {}
+    SavedPointer(const SavedPointer&) = delete;
+    SavedPointer& operator=(const SavedPointer&) = delete;
+    ~SavedPointer() { Screen().setMousePointer(saved_); }
+
+private:
+    int saved_;
+};
+
+std::string rootOfDrive(const std::string& driveText) {
+    // The drive text may carry a label ("c: [alice]"): the root is formed
+    // from the letter alone.
+    const auto letter = dos::parseDriveText(driveText);
+    return letter ? dos::root(*letter) : driveText + "\\";
+}
+
+// The folder number of an entry (the text after its second TAB), 0 when
+// there is none.
+long folderNumber(const std::string& entry) {
+    const auto first = entry.find('\t');
+    if (first == std::string::npos) return 0;
+    const auto second = entry.find('\t', first + 1);
+    if (second == std::string::npos) return 0;
+    const std::string digits = entry.substr(second + 1, 255);
+    return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+// Numbers the folder at position j of Dir2 and adds its files, unless it
+// cannot be read or was numbered before (reached again through a link).
+void AddSubfolder(Form3& f, ProgramState& p, int j) {
+    const std::string folder = f.Dir2.List(j);
+    auto contents = readFolder(driveMap(), folder);
+    if (!contents) return;
+    if (!walkState().walked.insert({(*contents)->device, (*contents)->inode}).second) {
+        forgetFolderRead(driveMap(), folder);
+        return;
+    }
+    ++p.FolderCount;
+    p.FolderList.push_back(folder);
+    AddFolderFiles(j);
+}
+
+enum class WalkEnd { Done, Interrupted };
+
+WalkEnd Walk() {
+    Form3& f = form3();
+    ProgramState& p = program();
+    WalkState& state = walkState();
+    // Each folder is read once: the read that numbers it and lists its files
+    // serves again when the walk opens it.
+    const FolderReadScope reads;
+
+    f.Command2.setVisible(false);
+    f.Label1.setVisible(true);
+    state.ownClear = true;
+    ClearListBox(f.List1);
+    state.ownClear = false;
+    {
+        ErrorResume resume;
+        resume([&] { f.Dir2.setPath(rootOfDrive(f.Drive1.Drive())); });
+        if (Err().Number != 0) {
+            resume([&] { f.Drive1.setDrive(p.LastDrive); });
+            Err().Clear();
+            resume([&] { f.Dir2.setPath(rootOfDrive(p.LastDrive)); });
+        }
+    }
+    p.LastDrive = f.Drive1.Drive();
+
+    state.walked.clear();
+    if (auto first = readFolder(driveMap(), f.Dir2.Path())) state.walked.insert({(*first)->device, (*first)->inode});
+    p.FolderCount = 1;
+    p.FolderList.assign(1, std::string());
+    p.FolderList.push_back(f.Dir2.Path());
+    AddFolderFiles(-1);
+
+    std::int32_t i = 0;
+    while (i < p.FolderCount) {
+        if (i % 10 == 0) {
+            f.Label1.setCaption(std::to_string(i) + " / " + std::to_string(p.FolderCount));
+            DoEvents();
+            if (state.restart || state.cancelled) return WalkEnd::Interrupted;
+        }
+        ++i;
+        const std::string folder = p.FolderList[static_cast<std::size_t>(i)];
+        {
+            ErrorResume resume;
+            resume([&] { f.Dir2.setPath(folder); });
+            if (Err().Number != 0) continue;
+        }
+        // Its files went in when it was numbered; nothing asks for it again.
+        forgetFolderRead(driveMap(), folder);
+        const int subfolders = f.Dir2.ListCount();
+        for (int j = 0; j < subfolders; ++j) AddSubfolder(f, p, j);
+    }
+    return WalkEnd::Done;
+}
+
+// The end of a walk: the progress text goes, "Refresh List" comes back
+// disabled where the catalogue is shown, and the first entry is previewed.
+void EndWalk(WalkEnd how) {
+    Form3& f = form3();
+    f.Label1.setCaption("");
+    f.Label1.setVisible(false);
+    const bool catalogueShown = f.ShowAllFiles.Value() != 0;
+    f.Command2.setEnabled(false);
+    f.Command2.setVisible(catalogueShown);
+    if (how == WalkEnd::Done && catalogueShown && f.List1.ListCount() > 0) f.List1.setListIndex(0);
+}
+
+}  // namespace
+
+void BuildCatalogue() {
+    WalkState& state = walkState();
+    if (state.running) {
+        state.restart = true;
+        return;
+    }
+    struct Running {
+        explicit Running(WalkState& s) : s_(s) { s_.running = true; }
+        ~Running() { s_.running = false; }
+        WalkState& s_;
+    } running(state);
+    WalkEnd how;
+    do {
+        state.restart = false;
+        state.cancelled = false;
+        how = Walk();
+    } while (state.restart);
+    EndWalk(how);
+}
+
+void AddFolderFiles(int position) {
+    Form3& f = form3();
+    ProgramState& p = program();
+    {
+        ErrorResume resume;
+        resume([&] { f.File2.setPath(f.Dir2.List(position)); });
+        if (Err().Number != 0) return;
+    }
+    const std::string suffix = "\t\t" + std::to_string(p.FolderCount);
+    const int count = f.File2.ListCount();
+    for (int k = 0; k < count; ++k) f.List1.AddItem(f.File2.List(k) + suffix);
+}
+
+void ClearListBox(ListBox& list) {
+    WalkState& state = walkState();
+    if (state.running && !state.ownClear && &list == &form3().List1) state.cancelled = true;
+    const HWND focused = GetFocus();
+    const bool enabled = list.Enabled();
+    const bool visible = list.Visible();
+    list.setEnabled(true);
+    list.setVisible(true);
+    list.SetFocus();
+    (void)SendMessage(GetFocus(), LB_RESETCONTENT, 0, 0);
+    list.setEnabled(enabled);
+    list.setVisible(visible);
+    (void)SetFocus(focused);
+}
+
+int FindListEntry(ListBox& list, const std::string& text) {
+    // The classic search began with high at the count, so that it could read
+    // the position one past the last entry, which reads as the empty text:
+    // above every entry, and past the last when the middle rounds up onto it
+    // (the last of four entries was never found). It begins at the last entry.
+    int high = list.ListCount() - 1;
+    int low = 0;
+    if (high < 0) return -1;
+    while (true) {
+        if (high < low) return -1;
+        // (low + high) / 2, an exact half to the even neighbour.
+        const int sum = low + high;
+        int mid = sum / 2;
+        if (sum % 2 != 0 && mid % 2 != 0) ++mid;
+        const std::string entry = list.List(mid);
+        if (text == entry) {
+            list.setListIndex(mid);
+            return mid;
+        }
+        if (text > entry) low = mid + 1;
+        else high = mid - 1;
+    }
+}
+
+void SplitCatalogueEntry(std::string entry, std::string& fileName, std::string& folderPath) {
+    const auto tab = entry.find('\t');
+    fileName = entry.substr(0, tab);
+    const long number = folderNumber(entry);
+    const ProgramState& p = program();
+    if (number < 1 || number >= static_cast<long>(p.FolderList.size())) {
+        // An entry without a folder of this walk: no folder (the file then
+        // cannot be found, and the loader says so).
+        folderPath.clear();
+        return;
+    }
+    folderPath = p.FolderList[static_cast<std::size_t>(number)];
+}
+
+void SelectFileByName(const std::string& name) {
+    Form3& f = form3();
+    const int count = f.File1.ListCount();
+    for (int k = 0; k < count; ++k) {
+        if (f.File1.List(k) == name) {
+            f.File1.setListIndex(k);
+            return;
+        }
+    }
+}
+
+void ShowEntriesWithTheirFolders(ListBox& list) {
+    list.setDisplayText([](const std::string& entry) { return QString::fromStdString(entry.substr(0, entry.find('\t'))); });
+    list.setDetailText([](const std::string& entry) {
+        const long number = folderNumber(entry);
+        const ProgramState& p = program();
+        if (number < 1 || number >= static_cast<long>(p.FolderList.size())) return QString();
+        return QString::fromStdString(p.FolderList[static_cast<std::size_t>(number)]);
+    });
+}
+
+void HandOffSelectedEntry() {
+    std::string fileName, folderPath;
+    SplitCatalogueEntry(form3().List1.Text(), fileName, folderPath);
+    HandOffToPaintbrush(folderPath, fileName);
+}
+
+void Form3::ShowAllFiles_Click() {
+    const SavedPointer savedPointer;
+    Screen().setMousePointer(kPointerHourglass);
+    if (ShowAllFiles.Value() == 0) {
+        std::string keep;
+        if (List1.ListCount() > 0 && List1.ListIndex() >= 0) keep = List1.Text().substr(0, List1.Text().find('\t'));
+        List1.setVisible(false);
+        List1.setEnabled(false);
+        File1.setVisible(true);
+        File1.setEnabled(true);
+        SelectFileByName(keep);
+        Dir1.setForeColor(kBlack);
+        Dir1.setEnabled(true);
+        Command2.setVisible(false);
+        return;
+    }
+    std::string wanted = File1.ListCount() > 0 ? File1.FileName() : std::string();
+    const ProgramState& p = program();
+    for (std::int32_t k = 1; k <= p.FolderCount; ++k) {
+        if (p.FolderList[static_cast<std::size_t>(k)] == Dir1.Path()) {
+            wanted += "\t\t" + std::to_string(k);
+            break;
+        }
+    }
+    // FindListEntry selects what it finds, which previews it; selecting it
+    // a second time would only load the same picture again.
+    (void)FindListEntry(List1, wanted);
+    File1.setVisible(false);
+    File1.setEnabled(false);
+    List1.setVisible(true);
+    List1.setEnabled(true);
+    Command2.setVisible(true);
+    if (List1.ListCount() == 0) {
+        BuildCatalogue();
+        Command2.setEnabled(false);
+    }
+    Dir1.setForeColor(kGrey);
+    Dir1.setEnabled(false);
+}
+
+void Form3::Command2_Click() {
+    Command2.setEnabled(false);
+    const SavedPointer savedPointer;
+    Screen().setMousePointer(kPointerHourglass);
+    BuildCatalogue();
+}
+
+void Form3::List1_Click() {
+    if (List1.ListIndex() < 0) return;
+    std::string fileName, folderPath;
+    SplitCatalogueEntry(List1.Text(), fileName, folderPath);
+    {
+        // The folder may have gone since the walk: the folder list then
+        // stays where it is, without a message.
+        ErrorResume resume;
+        resume([&] { Dir1.setPath(folderPath); });
+    }
+    LoadPreviewPicture(folderPath, fileName);
+    RenderDesktopPreview();
+}
+
+void Form3::List1_DblClick() { HandOffSelectedEntry(); }
+
+void Form3::Timer1_Timer() {
+    ProgramState& p = program();
+    const HWND active = GetActiveWindow();
+    const bool ours = active != 0 && (active == hWnd() || active == form2().hWnd());
+    if (p.OwnWindowActive != False) {
+        if (!ours) p.OwnWindowActive = False;
+        return;
+    }
+    if (!ours) return;
+    ReadDesktopColor();
+    if (ShowAllFiles.Value() != 0) {
+        Command2.setEnabled(true);
+        List1_Click();
+    } else {
+        const std::string remembered = File1.FileName();
+        File1.Refresh();
+        if (File1.ListCount() > 0) {
+            SelectFileByName(remembered);
+            // Selecting raises File1's Click, which previews the picture.
+            if (File1.ListIndex() < 0) File1.setListIndex(0);
+        }
+    }
+    p.OwnWindowActive = True;
+}
 
 }  // namespace kestrelle

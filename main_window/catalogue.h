@@ -1,5 +1,10 @@
 #pragma once
-// The picture catalogue: every picture of a drive in one sorted list.
+// The picture catalogue: every picture of a drive in one sorted list, List1,
+// built by a breadth-first walk of the drive's folders with the hidden lists
+// Dir2 and File2; and the activation check that refreshes the browser or the
+// catalogue when the user comes back to the program.
+
+#include <string>
 
 namespace kestrelle {
 
@@ -7,9 +12,29 @@ namespace forms {
 class ListBox;
 }
 
-// Empties a list box in one operation.
-void ClearListBox(forms::ListBox& list);
-// Walks every folder of the drive shown in Drive1 and fills List1.
+// Walks every folder of the drive shown in Drive1 and fills List1,
+// FolderList and FolderCount. Asked for while a walk is running (from an
+// event delivered during one of its yields), it lets the running walk end
+// at its next step and a new walk start from the beginning.
 void BuildCatalogue();
+// Adds the picture files of one folder of Dir2 to List1 under the current
+// FolderCount: -1 the folder Dir2 has open, 0 and up its subfolders.
+void AddFolderFiles(int position);
+// Empties a list box in one operation (LB_RESETCONTENT to the list box with
+// the focus given to it). Emptying List1 while a walk fills it ends that walk.
+void ClearListBox(forms::ListBox& list);
+// Finds an entry equal to the text in a sorted list box by binary search,
+// selects it (raising Click) and returns its index; -1 when there is none.
+int FindListEntry(forms::ListBox& list, const std::string& text);
+// The file name and the folder path of a catalogue entry (name, TAB, TAB,
+// folder number).
+void SplitCatalogueEntry(std::string entry, std::string& fileName, std::string& folderPath);
+// Selects in File1 the first file of that name (raising its Click).
+void SelectFileByName(const std::string& name);
+// How List1 shows an entry: the file name, and in a second, greyed column
+// the folder its number stands for.
+void ShowEntriesWithTheirFolders(forms::ListBox& list);
+// Hands the selected catalogue entry to the paint program.
+void HandOffSelectedEntry();
 
 }  // namespace kestrelle

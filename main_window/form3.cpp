@@ -1,6 +1,7 @@
 #include "main_window/form3.h"
 
 #include "app/artwork/artwork.h"
+#include "main_window/catalogue.h"
 #include "main_window/extra_pictures.h"
 #include "platform/files/masks.h"
 #include "platform/forms/classic_face.h"
@@ -84,6 +85,7 @@ Form3::Form3()
       Label1(*this, "Label1", "", {2520, 4560, 1335, 240}, 9, Alignment::Right),
       Command2(*this, "Command2", "Refresh List", {1680, 5760, 1920, 315}, 11),
       Timer1("Timer1", this) {
+    startupReads_.close();
     // The files the two lists show as pictures are the ones the loader reads.
     forms::setPictureReaders(ExtraPictures().empty() ? picture::Readers::Classic : picture::Readers::WithQt);
 
@@ -112,6 +114,7 @@ Form3::Form3()
     Label1.setVisible(false);
     Command2.setVisible(false);
     Command2.setEnabled(false);
+    ShowEntriesWithTheirFolders(List1);
     // Enter installs the wallpaper wherever the focus is, unless the focused
     // control has a use of its own for it: a push button, an icon button,
     // the folder list (which opens the highlighted folder).

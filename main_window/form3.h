@@ -4,6 +4,7 @@
 // three icon buttons with their caption labels, the three options, and six
 // working controls below the visible client area that the user never sees.
 
+#include "platform/files/folder_read_scope.h"
 #include "platform/forms/check_box.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/dir_list_box.h"
@@ -19,6 +20,10 @@ namespace kestrelle {
 
 class Form3 : public forms::Form {
     Q_OBJECT
+    // Open while the controls are built: the four lists that open the start
+    // folder read it once between them. Declared first, built first.
+    FolderReadScope startupReads_;
+
 public:
     Form3();
 

@@ -2,6 +2,7 @@
 
 #include "app/artwork/artwork.h"
 #include "app/program.h"
+#include "main_window/catalogue.h"
 #include "main_window/form3.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"

@@ -6,10 +6,13 @@
 
 namespace kestrelle {
 
-void HandOffToPaintbrush(const std::string& folder, const std::string& fileName);
+// Starts the paint program on (folder, file name), or, for a picture that
+// the viewer shows scaled or that is not a bitmap file, asks and puts the
+// picture on the clipboard first. The pointer is the hourglass meanwhile and
+// is put back on every way out; a paint program that cannot be started, or a
+// clipboard that cannot be taken, is reported.
+void HandOffToPaintbrush(std::string folder, const std::string& fileName);
 // The folder and file selected in File1.
 void HandOffSelectedFile();
-// The entry selected in the catalogue List1.
-void HandOffSelectedEntry();
 
 }  // namespace kestrelle

@@ -1,13 +1,17 @@
 #include "platform/forms/classic_style.h"
 
 #include "platform/forms/classic_text.h"
+#include "platform/forms/list_control.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
 #include <QPainter>
 #include <QStyleFactory>
+
+#include <algorithm>
 
 namespace kestrelle::forms {
 
@@ -58,7 +62,21 @@ void ClassicItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     const bool selected = (opt.state & QStyle::State_Selected) != 0;
     painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    drawClassicText(*painter, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text, opt.font);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    drawClassicText(*painter, textRect, flags, text, opt.font);
+    // A second column, greyed, from a stop past the text (or at half the
+    // row, whichever is further), its start elided so its end shows.
+    const QString detail = index.data(kDetailRole).toString();
+    if (!detail.isEmpty()) {
+        const QFontMetrics metrics(opt.font);
+        const int stop = std::max(textRect.left() + metrics.horizontalAdvance(text) + 8,
+                                  textRect.left() + textRect.width() / 2);
+        const QRect detailRect(stop, textRect.top(), std::max(0, textRect.right() - stop), textRect.height());
+        painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText).darker(130)
+                                 : opt.palette.color(QPalette::Disabled, QPalette::Text));
+        drawClassicText(*painter, detailRect, flags, metrics.elidedText(detail, Qt::ElideLeft, detailRect.width()),
+                        opt.font);
+    }
     painter->restore();
 }
 

@@ -91,7 +91,10 @@ void Control::setAccessibleDescription(const std::string& description) {
     widget_->setAccessibleDescription(QString::fromStdString(description));
 }
 
-void Control::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+void Control::SetFocus() {
+    widget_->setFocus(Qt::OtherFocusReason);
+    focusGiven(widget_);
+}
 
 bool Control::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget_ && event->type() == QEvent::FocusIn && GotFocus) runHandler(GotFocus);

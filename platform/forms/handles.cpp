@@ -1,5 +1,6 @@
 #include "platform/forms/handles.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,22 @@ Registry& registry() {
     return r;
 }
 }  // namespace
+
+namespace {
+QPointer<QWidget>& lastFocusGiven() {
+    static QPointer<QWidget> widget;
+    return widget;
+}
+}  // namespace
+
+void focusGiven(QWidget* widget) { lastFocusGiven() = widget; }
+
+QWidget* focusedWidget() {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    QWidget* given = lastFocusGiven().data();
+    if (given && given->window()->focusWidget() == given) return given;
+    return nullptr;
+}
 
 HWND registerWindow(QWidget* widget) {
     auto& r = registry();

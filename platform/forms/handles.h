@@ -21,6 +21,12 @@ QWidget* windowFromHandle(HWND handle);
 // The handle of the widget or of its nearest registered ancestor; 0 if none.
 HWND handleFromWindow(const QWidget* widget);
 
+// The keyboard focus as the classic system knew it: the widget that has it,
+// or, while none of the program's windows is active (Qt then keeps no focus
+// widget), the one it was last given to, where it stays its window's focus.
+void focusGiven(QWidget* widget);
+QWidget* focusedWidget();
+
 // A device context draws into one image of a surface: its retained image, or
 // what it shows on the screen.
 struct DeviceContext {

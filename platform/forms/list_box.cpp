@@ -72,6 +72,13 @@ void ListBox::setDisplayText(std::function<QString(const std::string&)> display)
     refreshView(selectedRow());
 }
 
+void ListBox::setDetailText(std::function<QString(const std::string&)> detail) {
+    detail_ = std::move(detail);
+    refreshView(selectedRow());
+}
+
+QString ListBox::rowDetail(int row) const { return detail_ ? detail_(List(row)) : QString(); }
+
 QString ListBox::rowText(int row) const {
     const std::string text = List(row);
     if (display_) return display_(text);

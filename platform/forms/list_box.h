@@ -30,9 +30,12 @@ public:
 
     // How an entry is shown (for entries whose text carries more than a name).
     void setDisplayText(std::function<QString(const std::string&)> display);
+    // A second, greyed column beside each entry (empty for none).
+    void setDetailText(std::function<QString(const std::string&)> detail);
 
     int rowCount() const override { return shownCount_; }
     QString rowText(int row) const override;
+    QString rowDetail(int row) const override;
 
 private:
     void scheduleRefresh();
@@ -42,6 +45,7 @@ private:
     mutable SortedEntries sortedEntries_;
     std::vector<std::string> plain_;
     std::function<QString(const std::string&)> display_;
+    std::function<QString(const std::string&)> detail_;
     bool refreshPending_ = false;
 };
 

@@ -20,6 +20,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
         const int indent = owner_.rowIndent(index.row());
         return indent > 0 ? QString(indent * 2, QLatin1Char(' ')) + text : text;
     }
+    if (role == kDetailRole) return owner_.rowDetail(index.row());
     return {};
 }
 

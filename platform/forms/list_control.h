@@ -31,6 +31,10 @@ enum class ListKeys {
     MovesHighlightOnly  // moves only highlight; Enter and Space raise Click
 };
 
+// The model role of an entry's second, greyed column (a QString; empty for
+// none).
+inline constexpr int kDetailRole = Qt::UserRole + 1;
+
 class ListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -65,6 +69,7 @@ public:
     virtual int rowCount() const = 0;
     virtual QString rowText(int row) const = 0;
     virtual int rowIndent(int row) const { (void)row; return 0; }
+    virtual QString rowDetail(int row) const { (void)row; return {}; }
 
     // For the view.
     bool takesEnter() const { return keys_ == ListKeys::MovesHighlightOnly; }

@@ -26,13 +26,16 @@ HWND GetActiveWindow() {
 }
 
 HWND GetFocus() {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = forms::focusedWidget();
     return focus ? forms::handleFromWindow(focus) : 0;
 }
 
 HWND SetFocus(HWND window) {
     const HWND previous = GetFocus();
-    if (QWidget* widget = forms::windowFromHandle(window)) widget->setFocus(Qt::OtherFocusReason);
+    if (QWidget* widget = forms::windowFromHandle(window)) {
+        widget->setFocus(Qt::OtherFocusReason);
+        forms::focusGiven(widget);
+    }
     return previous;
 }
 
