@@ -28,7 +28,7 @@
 #include <QString>
 
 #include <cstdlib>
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 namespace kestrelle {
@@ -46,7 +46,12 @@ struct WalkState {
     bool restart = false;    // another walk was asked for meanwhile
     bool cancelled = false;  // the catalogue it fills was emptied meanwhile
     bool ownClear = false;   // the walk is emptying List1 itself
-    std::set<std::pair<std::uint64_t, std::uint64_t>> walked;  // folders numbered, by identity
+    struct IdentityHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
+            return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
+        }
+    };
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdentityHash> walked;  // folders numbered, by identity
 };
 WalkState& walkState() {
     static WalkState state;

@@ -33,28 +33,38 @@ std::u32string codePoints(std::string_view utf8) {
 }
 
 // '*' and '?' wildcard match, backtracking only to the last '*'.
-bool wildcardMatch(const std::u32string& name, const std::u32string& mask) {
+template <class Text>
+bool wildcardMatch(const Text& name, const Text& mask) {
+    using Char = typename Text::value_type;
     std::size_t n = 0, m = 0;
-    std::size_t starMask = std::u32string::npos, starName = 0;
+    std::size_t starMask = Text::npos, starName = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+        if (m < mask.size() && (mask[m] == Char('?') || mask[m] == name[n])) {
             ++n;
             ++m;
-        } else if (m < mask.size() && mask[m] == U'*') {
+        } else if (m < mask.size() && mask[m] == Char('*')) {
             starMask = m++;
             starName = n;
-        } else if (starMask != std::u32string::npos) {
+        } else if (starMask != Text::npos) {
             m = starMask + 1;
             n = ++starName;
         } else {
             return false;
         }
     }
-    while (m < mask.size() && mask[m] == U'*') ++m;
+    while (m < mask.size() && mask[m] == Char('*')) ++m;
     return m == mask.size();
 }
 
-// The masks of a pattern, case-folded once.
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The masks of a pattern, case-folded once. ASCII names are matched on
+// their bytes, lower-cased on the way; others through their case-folded
+// code points.
 class Masks {
 public:
     explicit Masks(std::string_view patterns) {
@@ -64,7 +74,9 @@ public:
             if (!mask.empty()) {
                 any_ = true;
                 if (mask == "*.*") all_ = true;
-                else masks_.push_back(codePoints(mask));
+                masks_.push_back(codePoints(mask));
+                if (isAscii(mask)) asciiMasks_.push_back(names::foldCase(mask));
+                else asciiOnly_ = false;
             }
             if (end == std::string_view::npos) break;
             patterns.remove_prefix(end + 1);
@@ -72,28 +84,47 @@ public:
     }
     bool matches(std::string_view name) const {
         if (!any_ || all_) return true;
-        const std::u32string folded = foldedCodePoints(name);
+        if (isAscii(name)) {
+            // A mask that is not ASCII cannot match an ASCII name, except
+            // where case folding maps it there; those go the long way. The
+            // lists' names are in lower case already and are not copied.
+            const bool lower = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+            std::string copy;
+            if (!lower) {
+                copy.assign(name);
+                for (char& c : copy)
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            }
+            const std::string_view folded = lower ? name : std::string_view(copy);
+            for (const auto& mask : asciiMasks_)
+                if (wildcardMatch(folded, std::string_view(mask))) return true;
+            if (asciiOnly_) return false;
+        }
+        const std::u32string folded = codePoints(name);
         for (const auto& mask : masks_)
             if (wildcardMatch(folded, mask)) return true;
         return false;
     }
 
 private:
-    static std::u32string foldedCodePoints(std::string_view name) {
-        bool ascii = true;
-        for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        if (!ascii) return codePoints(name);
-        std::u32string out(name.size(), U'\0');
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const char c = name[i];
-            out[i] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-        return out;
-    }
     std::vector<std::u32string> masks_;
+    std::vector<std::string> asciiMasks_;
     bool any_ = false;
     bool all_ = false;
+    bool asciiOnly_ = true;
 };
+
+// The masks of the pattern asked for last: the lists ask with the same
+// pattern folder after folder.
+const Masks& masksOf(std::string_view patterns) {
+    static std::string last;
+    static std::optional<Masks> masks;
+    if (!masks || last != patterns) {
+        last.assign(patterns);
+        masks.emplace(patterns);
+    }
+    return *masks;
+}
 
 // The key a folder's read and its host path are kept under: the drive's
 // host folder and the case-folded drive-letter path.
@@ -161,8 +192,8 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
     contents->device = listing->device;
     contents->inode = listing->inode;
     std::optional<fs::path> root;  // resolved only when the folder holds links
-    // shown name -> the name on disk, empty when two names on disk show alike
-    std::unordered_map<std::string, std::string> onDisk;
+    // (shown name, name on disk) of each subfolder
+    std::vector<std::pair<std::string, std::string>> onDisk;
     for (auto& entry : listing->entries) {
         const std::string& name = entry.name;
         if (names::isHidden(name) || !names::isShowable(name)) continue;
@@ -178,8 +209,7 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
         }
         std::string shown = names::lowerCase(name);
         if (entry.type == DirectoryEntry::Type::Folder) {
-            auto [slot, added] = onDisk.try_emplace(shown, name);
-            if (!added && slot->second != shown) slot->second = name == shown ? name : std::string();
+            onDisk.emplace_back(shown, name);
             contents->folders.push_back(std::move(shown));
         } else {
             contents->files.push_back(std::move(shown));
@@ -191,8 +221,18 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
     if (known.size() > 200000) known.clear();  // a bound, not a policy
     const std::string parentKey = keyOf(drive->folder, normal);
     const std::string separator = dos::isRoot(normal) ? "" : "\\";
-    for (const auto& [shown, name] : onDisk) {
-        if (!name.empty()) known.insert_or_assign(parentKey + separator + names::foldCase(shown), *hostFolder / name);
+    // Where two names on disk show alike, the one spelt as shown is that
+    // folder; when neither is, the translation decides.
+    std::sort(onDisk.begin(), onDisk.end());
+    for (std::size_t i = 0; i < onDisk.size();) {
+        std::size_t end = i + 1;
+        while (end < onDisk.size() && onDisk[end].first == onDisk[i].first) ++end;
+        const std::string& shown = onDisk[i].first;
+        const std::string* name = end - i == 1 ? &onDisk[i].second : nullptr;
+        for (std::size_t k = i; k < end && !name; ++k)
+            if (onDisk[k].second == shown) name = &onDisk[k].second;
+        if (name) known.insert_or_assign(parentKey + separator + names::foldCase(shown), *hostFolder / *name);
+        i = end;
     }
 
     FolderRead shared = std::move(contents);
@@ -202,10 +242,10 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
 
 }  // namespace
 
-bool matchesPattern(std::string_view name, std::string_view patterns) { return Masks(patterns).matches(name); }
+bool matchesPattern(std::string_view name, std::string_view patterns) { return masksOf(patterns).matches(name); }
 
 std::vector<std::string> matchingFiles(const FolderContents& contents, std::string_view patterns) {
-    const Masks masks(patterns);
+    const Masks& masks = masksOf(patterns);
     std::vector<std::string> out;
     for (const auto& name : contents.files)
         if (masks.matches(name)) out.push_back(name);

@@ -25,7 +25,7 @@ DirListBox::DirListBox(Form& form, std::string name, const TwipsRect& design, in
 }
 
 void DirListBox::open(const std::string& folder) {
-    auto contents = readFolderForList(folder);
+    auto contents = readFolderForList(folder, false, seen());
     if (!contents) raiseFolderError(folder, contents.error().message);
     path_ = folder;
     subfolders_ = (*contents)->folders;

@@ -13,14 +13,14 @@ FileListBox::FileListBox(Form& form, std::string name, const TwipsRect& design, 
     : ListControl(form, std::move(name), design, tabIndex), pattern_(std::move(pattern)) {
     const std::string start = startFolder();
     path_ = dos::displayCase(start);
-    if (auto contents = readFolderForList(start)) files_ = matchingFiles(**contents, pattern_);
+    if (auto contents = readFolderForList(start, false, false)) files_ = matchingFiles(**contents, pattern_);
     rowsChanged(-1);
 }
 
 void FileListBox::read(const std::string& path, bool fresh) {
     const std::string folder = dos::normalise(path);
     if (folder.empty()) raise(kErrPathNotFound, path);
-    auto contents = readFolderForList(folder, fresh);
+    auto contents = readFolderForList(folder, fresh, seen());
     if (!contents) raiseFolderError(folder, contents.error().message);
     path_ = dos::displayCase(folder);
     files_ = matchingFiles(**contents, pattern_);

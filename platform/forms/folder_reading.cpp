@@ -13,13 +13,13 @@ namespace {
 constexpr std::chrono::milliseconds kBlink{100};
 }  // namespace
 
-Result<FolderRead> readFolderForList(const std::string& dosFolder, bool fresh) {
+Result<FolderRead> readFolderForList(const std::string& dosFolder, bool fresh, bool seen) {
     const DriveMap& map = driveMap();
     auto read = [&map, &dosFolder, fresh] {
         return fresh ? rereadFolder(map, dosFolder) : readFolder(map, dosFolder);
     };
     ScreenObject& screen = Screen();
-    if (screen.MousePointer() == kPointerHourglass) return read();
+    if (!seen || screen.MousePointer() == kPointerHourglass) return read();
     // The read runs beside the user-interface thread, which waits for it and
     // shows the hourglass once it has waited a blink; nothing else runs
     // meanwhile, so the read owns the lists' shared state as it would here.

@@ -4,12 +4,13 @@
 #include "platform/forms/list_view.h"
 #include "platform/forms/runtime.h"
 
+#include <QEvent>
 #include <QPalette>
 #include <QTimer>
 
 namespace kestrelle::forms {
 
-int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : owner_.rowCount(); }
+int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= owner_.rowCount()) return {};
@@ -60,6 +61,14 @@ ListControl::ListControl(Form& form, std::string name, const TwipsRect& design, 
         flushPendingClick();
         runHandler(DblClick);
     });
+    view_->installEventFilter(this);
+}
+
+bool ListControl::eventFilter(QObject* watched, QEvent* event) {
+    // A list the user could not see catches up when it shows.
+    if (watched == view_ && stale_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
+        rebuildView(pendingRow_);
+    return Control::eventFilter(watched, event);
 }
 
 QListView* ListControl::view() const { return view_; }
@@ -91,12 +100,17 @@ void ListControl::flushPendingClick() {
 }
 
 int ListControl::selectedRow() const {
+    if (stale_) return pendingRow_;
     const QModelIndex current = view_->currentIndex();
     if (!current.isValid() || !view_->selectionModel()->isSelected(current)) return -1;
     return current.row();
 }
 
 void ListControl::selectRowQuietly(int row) {
+    if (stale_) {
+        pendingRow_ = row >= 0 && row < rowCount() ? row : -1;
+        return;
+    }
     quiet_ = true;
     if (row < 0 || row >= rowCount()) {
         view_->selectionModel()->clearSelection();
@@ -109,11 +123,25 @@ void ListControl::selectRowQuietly(int row) {
     quiet_ = false;
 }
 
+bool ListControl::seen() const { return view_->isVisible() && !view_->visibleRegion().isEmpty(); }
+
 void ListControl::rowsChanged(int selectRow) {
-    quiet_ = true;
     clickPending_ = false;
+    // A list that does not show (hidden, or a worker outside the window)
+    // rebuilds its view when it shows, not on every change.
+    if (!seen()) {
+        stale_ = true;
+        pendingRow_ = selectRow >= 0 && selectRow < rowCount() ? selectRow : -1;
+        return;
+    }
+    rebuildView(selectRow);
+}
+
+void ListControl::rebuildView(int selectRow) {
+    stale_ = false;
+    quiet_ = true;
     view_->rowsReplaced();
-    model_->reset();
+    model_->reset(rowCount());
     quiet_ = false;
     selectRowQuietly(selectRow);
 }

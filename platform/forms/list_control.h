@@ -45,13 +45,16 @@ public:
     // that indent it.
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
                           Qt::MatchFlags flags) const override;
-    void reset() {
+    // The view starts again with this many rows.
+    void reset(int rows) {
         beginResetModel();
+        rows_ = rows;
         endResetModel();
     }
 
 private:
     ListControl& owner_;
+    int rows_ = 0;
 };
 
 class ListControl : public Control {
@@ -84,17 +87,24 @@ protected:
     int selectedRow() const;
     // Selects a row (or none for -1) without raising Click.
     void selectRowQuietly(int row);
+    // Whether any of the list shows on the screen.
+    bool seen() const;
     // The rows changed: the view is rebuilt and the given row selected, quietly.
     void rowsChanged(int selectRow);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void requestClick();
+    void rebuildView(int selectRow);
     void flushPendingClick();
     ListView* view_;
     ListModel* model_;
     ListKeys keys_;
     bool quiet_ = false;
     bool clickPending_ = false;
+    bool stale_ = false;  // the view has not caught up with the rows
+    int pendingRow_ = -1;
 };
 
 }  // namespace kestrelle::forms

@@ -32,14 +32,9 @@ Error systemError(const std::filesystem::path& folder, const char* what, int err
 }  // namespace
 
 Result<DirectoryListing> readDirectoryEntries(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return systemError(folder, "cannot open folder", errno);
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return systemError(folder, "cannot open folder", error);
-    }
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) return systemError(folder, "cannot open folder", errno);
+    const int fd = ::dirfd(dir.get());
     DirectoryListing listing;
     struct stat self {};
     if (::fstat(fd, &self) == 0) {
@@ -56,7 +51,7 @@ Result<DirectoryListing> readDirectoryEntries(const std::filesystem::path& folde
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         DirectoryEntry out;
-        out.name = name;
+        out.name.assign(name);
         switch (entry->d_type) {
         case DT_REG: out.type = Type::File; break;
         case DT_DIR: out.type = Type::Folder; break;

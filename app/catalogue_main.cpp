@@ -1,0 +1,94 @@
+// kestrelle-catalogue HOSTFOLDER: runs the program's own catalogue walk
+// (BuildCatalogue) over a host folder seen as drive c:, on hidden windows
+// (Qt's offscreen platform, no display needed), and prints what it found:
+// List1's entries in order, one a line (file name, TAB, TAB, folder number),
+// an empty line, then FolderList from 1 to FolderCount, one path a line.
+
+#include "app/program.h"
+#include "main_window/catalogue.h"
+#include "main_window/form3.h"
+#include "platform/forms/runtime.h"
+#include "platform/host/real_host.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestrelle-catalogue HOSTFOLDER\n"
+    "\n"
+    "Lists every picture under HOSTFOLDER as Kestrelle's catalogue does, the folder\n"
+    "seen as drive c: and walked breadth first on hidden windows (no display needed).\n"
+    "Prints the catalogue's entries in order, one a line (file name, two TABs, folder\n"
+    "number), then an empty line, then the folders by number from 1, one a line.\n";
+
+// The real host, except that nothing reaches the user: a message box is
+// written to standard error and answered as if closed, and nothing is
+// started or put on the clipboard.
+class ToolHost : public kestrelle::RealHost {
+public:
+    kestrelle::MessageAnswer messageBox(const kestrelle::MessageBoxRequest& request) override {
+        std::fprintf(stderr, "kestrelle-catalogue: %s\n", request.text.c_str());
+        return request.buttons == kestrelle::MessageButtons::Ok ? kestrelle::MessageAnswer::Ok
+                                                                : kestrelle::MessageAnswer::No;
+    }
+    kestrelle::Status launch(const std::string& program, const std::vector<std::string>&) override {
+        return kestrelle::makeError(program + " is not started by kestrelle-catalogue");
+    }
+    kestrelle::Status clearClipboard() override { return kestrelle::makeError("no clipboard here"); }
+    kestrelle::Status putClipboardImage(const QImage&) override { return kestrelle::makeError("no clipboard here"); }
+    kestrelle::Status setDesktopWallpaper(const kestrelle::WallpaperRequest&) override {
+        return kestrelle::makeError("no wallpaper here");
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(argv[1], ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        std::fprintf(stderr, "kestrelle-catalogue: %s is not a folder\n", argv[1]);
+        return 2;
+    }
+    // Drive c: is the folder and nothing else; the windows are never shown.
+    setenv("KESTRELLE_DRIVES", ("c=" + folder.lexically_normal().string()).c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    kestrelle::setHost(std::make_unique<ToolHost>());
+    kestrelle::forms::initialiseRuntime();
+    kestrelle::forms::setApplicationTitle(kestrelle::kApplicationTitle);
+
+    kestrelle::forms::runHandler([] {
+        kestrelle::Form3& f = kestrelle::form3();
+        f.Drive1.setDrive("c:");
+        kestrelle::program().LastDrive = f.Drive1.Drive();
+        kestrelle::BuildCatalogue();
+    });
+
+    std::string out;
+    const kestrelle::Form3& f = kestrelle::form3();
+    for (int i = 0; i < f.List1.ListCount(); ++i) out += f.List1.List(i) + '\n';
+    out += '\n';
+    const kestrelle::ProgramState& p = kestrelle::program();
+    for (std::int32_t k = 1; k <= p.FolderCount; ++k) out += p.FolderList[static_cast<std::size_t>(k)] + '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    kestrelle::destroyWindows();
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
