@@ -20,6 +20,7 @@
 #include "platform/files/listing.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
+#include "platform/host/host.h"
 #include "platform/user/window_functions.h"
 #include "preview/form2.h"
 #include "preview/handoff.h"
@@ -69,6 +70,12 @@ public:
 private:
     int saved_;
 };
+
+// Whether the host tells when the active window changes.
+bool& activeWindowTold() {
+    static bool told = false;
+    return told;
+}
 
 std::string rootOfDrive(const std::string& driveText) {
     // The drive text may carry a label ("c: [alice]"): the root is formed
@@ -348,15 +355,31 @@ void Form3::List1_Click() {
 
 void Form3::List1_DblClick() { HandOffSelectedEntry(); }
 
+void WatchTheActiveWindow(Form3& form) {
+    // The check's only input is the active window: while it stays as the
+    // last tick saw it, a tick would find nothing to do, so Timer1 rests
+    // until the host says it changed, and then ticks as before.
+    Form3* watched = &form;
+    activeWindowTold() = host().watchActiveWindow([watched] { watched->Timer1.wake(); });
+}
+
 void Form3::Timer1_Timer() {
     ProgramState& p = program();
     const HWND active = GetActiveWindow();
     const bool ours = active != 0 && (active == hWnd() || active == form2().hWnd());
+    // Nothing changes until the active window does.
+    auto rest = [&] {
+        if (activeWindowTold() && (p.OwnWindowActive != False) == ours) Timer1.park();
+    };
     if (p.OwnWindowActive != False) {
         if (!ours) p.OwnWindowActive = False;
+        rest();
         return;
     }
-    if (!ours) return;
+    if (!ours) {
+        rest();
+        return;
+    }
     ReadDesktopColor();
     if (ShowAllFiles.Value() != 0) {
         Command2.setEnabled(true);
@@ -371,6 +394,7 @@ void Form3::Timer1_Timer() {
         }
     }
     p.OwnWindowActive = True;
+    rest();
 }
 
 }  // namespace kestrelle

@@ -8,6 +8,8 @@
 
 namespace kestrelle {
 
+class Form3;
+
 namespace forms {
 class ListBox;
 }
@@ -34,6 +36,8 @@ void SelectFileByName(const std::string& name);
 // How List1 shows an entry: the file name, and in a second, greyed column
 // the folder its number stands for.
 void ShowEntriesWithTheirFolders(forms::ListBox& list);
+// Lets Timer1 rest while the active window stays as its last tick saw it.
+void WatchTheActiveWindow(Form3& form);
 // Hands the selected catalogue entry to the paint program.
 void HandOffSelectedEntry();
 

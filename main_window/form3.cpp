@@ -115,6 +115,7 @@ Form3::Form3()
     Command2.setVisible(false);
     Command2.setEnabled(false);
     ShowEntriesWithTheirFolders(List1);
+    WatchTheActiveWindow(*this);
     // Enter installs the wallpaper wherever the focus is, unless the focused
     // control has a use of its own for it: a push button, an icon button,
     // the folder list (which opens the highlighted folder).

@@ -22,8 +22,21 @@ void Timer::setEnabled(bool enabled) {
 }
 
 void Timer::update() {
+    parked_ = false;
     if (enabled_ && interval_ > 0) timer_.start(interval_);
     else timer_.stop();
+}
+
+void Timer::park() {
+    if (!timer_.isActive()) return;
+    parked_ = true;
+    timer_.stop();
+}
+
+void Timer::wake() {
+    if (!parked_) return;
+    parked_ = false;
+    if (enabled_ && interval_ > 0) timer_.start(interval_);
 }
 
 }  // namespace kestrelle::forms

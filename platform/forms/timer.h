@@ -23,12 +23,21 @@ public:
 
     std::function<void()> TimerEvent;
 
+    // For a timer whose handler has nothing to do until something outside
+    // changes: park() (from the handler) stops the ticks without changing
+    // Interval or Enabled, and wake() (when that something changes) starts
+    // them again, the first a whole interval later.
+    void park();
+    void wake();
+    bool parked() const { return parked_; }
+
 private:
     void update();
     std::string name_;
     QTimer timer_;
     int interval_ = 0;
     bool enabled_ = true;
+    bool parked_ = false;
 };
 
 }  // namespace kestrelle::forms

@@ -13,6 +13,7 @@
 #include <QRgb>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,13 @@ public:
     // The program's own top-level window that is active, or nullptr when
     // another application is active.
     virtual QWidget* activeWindow() const = 0;
+    // Asks to be told (on the user-interface thread) whenever the active
+    // window may have changed. Returns whether the host will tell; a host
+    // that cannot must be asked again and again.
+    virtual bool watchActiveWindow(std::function<void()> changed) {
+        (void)changed;
+        return false;
+    }
 
     // --- the program ---
     // Ends the program at once: windows close, nothing is saved or asked.

@@ -5,6 +5,7 @@
 #include "platform/host/message_box_window.h"
 #include "platform/wallpaper/adapter.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -146,7 +147,6 @@ std::optional<QMargins> requestFrameExtents(QWidget& window) {
 }  // namespace
 
 RealHost::RealHost() : wallpaper_(wallpaper::chooseForSession(*this)) {}
-RealHost::~RealHost() = default;
 
 std::optional<std::string> RealHost::setting(const std::string& name) const {
     const char* value = std::getenv(name.c_str());
@@ -332,25 +332,104 @@ QMargins RealHost::frameMargins(QWidget& window) const {
     return *m;
 }
 
+namespace {
+// The active X window as the server knows it: _NET_ACTIVE_WINDOW where a
+// window manager keeps it, else the input focus.
+xcb_window_t readActiveWindow(xcb_connection_t* c) {
+    const auto net = property32(c, xcbRoot(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!net.empty()) return net[0];
+    auto cookie = xcb_get_input_focus(c);
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+        xcb_get_input_focus_reply(c, cookie, nullptr), &std::free);
+    return reply ? reply->focus : XCB_NONE;
+}
+}  // namespace
+
+// Keeps the active window current from the X server's events: a change of
+// _NET_ACTIVE_WINDOW on the root window, or a change of the input focus on
+// one of the program's windows (without a window manager). The server is
+// asked only when such an event says something changed; in between, the
+// active window costs nothing to read and nobody needs to ask.
+class ActiveWindowWatch : public QAbstractNativeEventFilter {
+public:
+    explicit ActiveWindowWatch(xcb_connection_t* c) : c_(c), netActive_(atom(c, "_NET_ACTIVE_WINDOW")) {
+        // The root's PropertyNotify events, added to what Qt already asks.
+        const xcb_window_t root = xcbRoot(c);
+        auto cookie = xcb_get_window_attributes(c, root);
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+            xcb_get_window_attributes_reply(c, cookie, nullptr), &std::free);
+        const std::uint32_t mask = (reply ? reply->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &context_, [this] { changed(); });
+    }
+    ~ActiveWindowWatch() override {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    xcb_window_t active() {
+        if (stale_) {
+            active_ = readActiveWindow(c_);
+            stale_ = false;
+        }
+        return active_;
+    }
+    void tell(std::function<void()> changed) { tell_ = std::move(changed); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY:
+            if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == netActive_) changed();
+            break;
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT: changed(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void changed() {
+        stale_ = true;
+        if (tell_) tell_();
+    }
+    xcb_connection_t* c_;
+    xcb_atom_t netActive_;
+    xcb_window_t active_ = XCB_NONE;
+    bool stale_ = true;
+    std::function<void()> tell_;
+    QObject context_;  // the connections end with the watch
+};
+
 QWidget* RealHost::activeWindow() const {
     xcb_connection_t* c = xcbConnection();
     if (!c) return QApplication::activeWindow();
     // Qt notices leaving the program late on purpose; the X server knows at once.
-    xcb_window_t active = XCB_NONE;
-    const auto net = property32(c, xcbRoot(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (!net.empty()) {
-        active = net[0];
-    } else {
-        auto cookie = xcb_get_input_focus(c);
-        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
-            xcb_get_input_focus_reply(c, cookie, nullptr), &std::free);
-        if (reply) active = reply->focus;
-    }
+    const xcb_window_t active = activeWatch_ ? activeWatch_->active() : readActiveWindow(c);
     if (active == XCB_NONE) return nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && w->internalWinId() == active) return w;
     }
     return nullptr;
+}
+
+RealHost::~RealHost() = default;
+
+bool RealHost::watchActiveWindow(std::function<void()> changed) {
+    if (!qGuiApp) return false;
+    if (xcb_connection_t* c = xcbConnection()) {
+        if (!activeWatch_) activeWatch_ = std::make_unique<ActiveWindowWatch>(c);
+        activeWatch_->tell(std::move(changed));
+        return true;
+    }
+    // Elsewhere Qt's own notion of the active window is what activeWindow()
+    // reads, and Qt says when it changes.
+    watchContext_ = std::make_unique<QObject>();
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, watchContext_.get(), [changed] { changed(); });
+    return true;
 }
 
 void RealHost::endProgram() {

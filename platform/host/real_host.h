@@ -4,6 +4,8 @@
 
 #include "platform/host/host.h"
 
+#include <QObject>
+
 #include <memory>
 
 namespace kestrelle {
@@ -11,6 +13,7 @@ namespace kestrelle {
 namespace wallpaper {
 class Adapter;
 }
+class ActiveWindowWatch;
 
 class RealHost : public Host {
 public:
@@ -32,10 +35,13 @@ public:
     void decorate(QWidget& window, const WindowDecorations& decorations) override;
     QMargins frameMargins(QWidget& window) const override;
     QWidget* activeWindow() const override;
+    bool watchActiveWindow(std::function<void()> changed) override;
     void endProgram() override;
 
 private:
     std::unique_ptr<wallpaper::Adapter> wallpaper_;
+    std::unique_ptr<ActiveWindowWatch> activeWatch_;
+    std::unique_ptr<QObject> watchContext_;
 };
 
 // Whether this processor has a floating-point unit, read from the processor.

@@ -122,6 +122,35 @@ TEST_F(RealHostOnX, ActiveWindowFollowsTheXServer) {
     EXPECT_TRUE(left) << "the active window did not leave the program";
 }
 
+TEST_F(RealHostOnX, TheActiveWindowIsKeptFromTheServersEventsAndChangesAreTold) {
+    QWidget window;
+    window.resize(200, 100);
+    int told = 0;
+    ASSERT_TRUE(host.watchActiveWindow([&] { ++told; }));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return host.activeWindow() == &window; })) << "our window never became active";
+    ASSERT_GT(told, 0) << "becoming active was not told";
+
+    // Idle: nothing is told, and the answer stays.
+    const int idle = told;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(told, idle) << "told of a change while nothing changed";
+    EXPECT_EQ(host.activeWindow(), &window);
+
+    QProcess other;
+    other.setProgram(QStringLiteral("xmessage"));
+    other.setArguments({QStringLiteral("-name"), QStringLiteral("other"), QStringLiteral("another application")});
+    other.start();
+    if (!other.waitForStarted(3000)) GTEST_SKIP() << "xmessage is not installed";
+    const bool left = waitFor([&] { return told > idle && host.activeWindow() == nullptr; });
+    other.kill();
+    other.waitForFinished(3000);
+    EXPECT_TRUE(left) << "leaving for another application was not seen";
+}
+
 TEST_F(RealHostOnX, FrameIsKnownBeforeTheWindowIsMapped) {
     QWidget window;
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

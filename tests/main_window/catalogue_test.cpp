@@ -191,6 +191,32 @@ TEST_F(CatalogueTest, RefreshListIsEnabledOnlyByComingBack) {
     EXPECT_EQ(entries(), (Names{"new.bmp\t\t2", "p.bmp\t\t2"}));
 }
 
+TEST_F(CatalogueTest, TheActivationCheckRestsUntilTheActiveWindowChanges) {
+    host_->tellsActiveWindow = true;
+    writeBitmap("pics/a.bmp", pattern(5, 5));
+    host_->active = form3().window();
+    startProgram();
+    ASSERT_TRUE(host_->activeWindowChanged) << "the main window does not watch the active window";
+    QTest::qWait(30);
+    EXPECT_TRUE(form3().Timer1.parked()) << "nothing changed, yet Timer1 still ticks";
+    EXPECT_EQ(form3().Timer1.Interval(), 10);
+
+    // Away and back: each change wakes it, and its next tick acts.
+    host_->active = nullptr;
+    host_->activeWindowChanged();
+    EXPECT_FALSE(form3().Timer1.parked());
+    QTest::qWait(30);
+    EXPECT_EQ(program().OwnWindowActive, False);
+    EXPECT_TRUE(form3().Timer1.parked());
+    const int before = readsOf(driveC_ / "pics");
+    host_->active = form2().window();
+    host_->activeWindowChanged();
+    QTest::qWait(30);
+    EXPECT_EQ(program().OwnWindowActive, True);
+    EXPECT_EQ(readsOf(driveC_ / "pics"), before + 1) << "coming back did not refresh File1";
+    EXPECT_TRUE(form3().Timer1.parked());
+}
+
 TEST_F(CatalogueTest, ComingBackReReadsTheFolderAndKeepsOrReplacesTheSelection) {
     writeBitmap("pics/a.bmp", pattern(5, 5));
     writeBitmap("pics/b.bmp", pattern(6, 6));

@@ -118,6 +118,13 @@ public:
         topmostState = topmost;
     }
     QWidget* activeWindow() const override { return active; }
+    // Whether this host says when the active window changes; what it calls then.
+    bool tellsActiveWindow = false;
+    std::function<void()> activeWindowChanged;
+    bool watchActiveWindow(std::function<void()> changed) override {
+        activeWindowChanged = std::move(changed);
+        return tellsActiveWindow;
+    }
     QMargins frameMargins(QWidget&) const override { return frame; }
     QMargins frame{0, 0, 0, 0};
     // Like the real host, every window closes at the end.
