@@ -129,8 +129,8 @@ TEST_F(RealHostOnX, TheActiveWindowIsKeptFromTheServersEventsAndChangesAreTold) 
     ASSERT_TRUE(host.watchActiveWindow([&] { ++told; }));
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return host.activeWindow() == &window; })) << "our window never became active";
-    ASSERT_GT(told, 0) << "becoming active was not told";
+    ASSERT_TRUE(waitFor([&] { return told > 0 && host.activeWindow() == &window; }))
+        << "our window's becoming active was not seen or not told (" << told << " told)";
 
     // Idle: nothing is told, and the answer stays.
     const int idle = told;
