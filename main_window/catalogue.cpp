@@ -365,8 +365,13 @@ void WatchTheActiveWindow(Form3& form) {
 
 void Form3::Timer1_Timer() {
     ProgramState& p = program();
+    // The classic check asked whether the active window is Form3 or Form2.
+    // A message box or the About window is the program's too: counted as
+    // another application, closing a box would count as coming back, and a
+    // picture that cannot be loaded would be previewed again, its message
+    // shown again, without end. Any window of the program counts.
     const HWND active = GetActiveWindow();
-    const bool ours = active != 0 && (active == hWnd() || active == form2().hWnd());
+    const bool ours = (active != 0 && (active == hWnd() || active == form2().hWnd())) || host().activeWindow();
     // Nothing changes until the active window does.
     auto rest = [&] {
         if (activeWindowTold() && (p.OwnWindowActive != False) == ours) Timer1.park();

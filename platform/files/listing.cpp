@@ -155,6 +155,8 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
     if (!letter) return makeError("not a drive-letter path: \"" + std::string(dosFolder) + "\"");
     const Drive* drive = map.find(*letter);
     if (!drive) return makeError(std::string("there is no drive ") + *letter + ":");
+    // A volume known not to answer is not read at all (reading it could hang).
+    if (!drive->ready) return map.checkReady(*letter).error();
     const std::string normal = dos::normalise(dosFolder);
     const std::string key = keyOf(drive->folder, normal);
     if (!fresh) {

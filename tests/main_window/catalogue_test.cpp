@@ -217,6 +217,24 @@ TEST_F(CatalogueTest, TheActivationCheckRestsUntilTheActiveWindowChanges) {
     EXPECT_TRUE(form3().Timer1.parked());
 }
 
+TEST_F(CatalogueTest, AMessageBoxOfTheProgramIsNoOtherApplication) {
+    writeBitmap("pics/a.bmp", pattern(5, 5));
+    writeText("pics/broken.bmp", "not a picture");
+    startProgram();
+    host_->active = form3().window();
+    runHandler([] { form3().Timer1_Timer(); });
+    // The user picks the broken file; its message box is the active window.
+    QWidget box;
+    host_->onMessageBox = [&](const MessageBoxRequest&) { host_->active = &box; runHandler([] { form3().Timer1_Timer(); }); };
+    runHandler([] { form3().File1.setListIndex(1); });
+    ASSERT_EQ(host_->messageBoxes.size(), 1u);
+    host_->onMessageBox = nullptr;
+    host_->active = form3().window();
+    runHandler([] { form3().Timer1_Timer(); });
+    EXPECT_EQ(host_->messageBoxes.size(), 1u) << "closing the box counted as coming back: the picture was loaded again";
+    EXPECT_EQ(program().OwnWindowActive, True);
+}
+
 TEST_F(CatalogueTest, ComingBackReReadsTheFolderAndKeepsOrReplacesTheSelection) {
     writeBitmap("pics/a.bmp", pattern(5, 5));
     writeBitmap("pics/b.bmp", pattern(6, 6));
