@@ -16,6 +16,7 @@
 #include "main_window/form3.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
+#include "platform/files/folder_prefetch.h"
 #include "platform/files/folder_read_scope.h"
 #include "platform/files/listing.h"
 #include "platform/forms/errors.h"
@@ -28,6 +29,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
 #include <utility>
@@ -108,6 +110,8 @@ void AddSubfolder(Form3& f, ProgramState& p, int j) {
     ++p.FolderCount;
     p.FolderList.push_back(folder);
     AddFolderFiles(j);
+    // Dir2 opens it later, and only for its subfolders.
+    forgetFolderFiles(driveMap(), folder);
 }
 
 enum class WalkEnd { Done, Interrupted };
@@ -117,8 +121,10 @@ WalkEnd Walk() {
     ProgramState& p = program();
     WalkState& state = walkState();
     // Each folder is read once: the read that numbers it and lists its files
-    // serves again when the walk opens it.
+    // serves again when the walk opens it; the folders it will reach next
+    // are read ahead meanwhile.
     const FolderReadScope reads;
+    const FolderPrefetch ahead;
 
     f.Command2.setVisible(false);
     f.Label1.setVisible(true);
@@ -143,8 +149,14 @@ WalkEnd Walk() {
     p.FolderList.push_back(f.Dir2.Path());
     AddFolderFiles(-1);
 
+    // The walk reads ahead the subfolders of the folders a little further on
+    // in its numbering: the ones it will number next.
+    constexpr std::int32_t kAhead = 32;
+    std::int32_t askedUpTo = 0;
     std::int32_t i = 0;
     while (i < p.FolderCount) {
+        for (; askedUpTo < std::min(p.FolderCount, i + kAhead); ++askedUpTo)
+            readSubfoldersAhead(driveMap(), p.FolderList[static_cast<std::size_t>(askedUpTo + 1)]);
         if (i % 10 == 0) {
             f.Label1.setCaption(std::to_string(i) + " / " + std::to_string(p.FolderCount));
             DoEvents();
@@ -365,23 +377,27 @@ void WatchTheActiveWindow(Form3& form) {
 
 void Form3::Timer1_Timer() {
     ProgramState& p = program();
-    // The classic check asked whether the active window is Form3 or Form2.
-    // A message box or the About window is the program's too: counted as
-    // another application, closing a box would count as coming back, and a
-    // picture that cannot be loaded would be previewed again, its message
-    // shown again, without end. Any window of the program counts.
+    // The classic check took any window but Form3 and Form2 for another
+    // application. A message box or the About window is the program's own,
+    // and a moment with no active window at all (a menu closing) is nobody's:
+    // counted as leaving, closing a box would count as coming back, and a
+    // picture that cannot be loaded would be previewed again and its message
+    // shown again without end. Leaving is another application's window
+    // becoming active; coming back is Form3's or Form2's.
     const HWND active = GetActiveWindow();
-    const bool ours = (active != 0 && (active == hWnd() || active == form2().hWnd())) || host().activeWindow();
+    const bool ownForm = active != 0 && (active == hWnd() || active == form2().hWnd());
+    const bool away = host().otherApplicationActive();
     // Nothing changes until the active window does.
     auto rest = [&] {
-        if (activeWindowTold() && (p.OwnWindowActive != False) == ours) Timer1.park();
+        const bool settled = p.OwnWindowActive != False ? !away : !ownForm;
+        if (activeWindowTold() && settled) Timer1.park();
     };
     if (p.OwnWindowActive != False) {
-        if (!ours) p.OwnWindowActive = False;
+        if (away) p.OwnWindowActive = False;
         rest();
         return;
     }
-    if (!ours) {
+    if (!ownForm) {
         rest();
         return;
     }

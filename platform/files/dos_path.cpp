@@ -51,7 +51,28 @@ std::vector<std::string> components(std::string_view path) {
     return out;
 }
 
+namespace {
+// Already in the usual form: the lists pass their paths back and forth in it,
+// and most paths need no work.
+bool isNormal(std::string_view path) {
+    if (path.size() < 3 || !(path[0] >= 'a' && path[0] <= 'z') || path[1] != ':' || path[2] != '\\') return false;
+    if (path.size() == 3) return true;
+    if (path.back() == '\\') return false;
+    std::size_t start = 3;
+    for (std::size_t i = 3; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] == '/') return false;
+        if (i == path.size() || path[i] == '\\') {
+            const std::string_view name = path.substr(start, i - start);
+            if (name.empty() || name == ".") return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 std::string normalise(std::string_view path) {
+    if (isNormal(path)) return std::string(path);
     const auto letter = driveLetter(path);
     if (!letter) return {};
     std::string out = root(*letter);

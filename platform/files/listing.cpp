@@ -2,6 +2,7 @@
 
 #include "platform/files/drive_map.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/folder_prefetch.h"
 #include "platform/files/folder_read_scope.h"
 #include "platform/files/names.h"
 #include "platform/host/host.h"
@@ -167,8 +168,15 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
     std::optional<fs::path> hostFolder;
     if (auto it = known.find(key); it != known.end()) hostFolder = it->second;
     Result<DirectoryListing> listing = makeError(std::string());
+    FolderPrefetch* ahead = FolderPrefetch::active();
+    auto readHost = [ahead](const fs::path& folder) -> Result<DirectoryListing> {
+        if (ahead) {
+            if (auto got = ahead->take(folder)) return std::move(*got);
+        }
+        return host().readDirectory(folder);
+    };
     if (hostFolder) {
-        listing = host().readDirectory(*hostFolder);
+        listing = readHost(*hostFolder);
         if (!listing) {
             known.erase(key);
             hostFolder.reset();
@@ -181,7 +189,7 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
             return translated.error();
         }
         hostFolder = std::move(*translated);
-        listing = host().readDirectory(*hostFolder);
+        listing = readHost(*hostFolder);
     }
     if (!listing) {
         if (Status ready = map.checkReady(*letter); !ready) return ready.error();
@@ -266,6 +274,39 @@ void forgetFolderRead(const DriveMap& map, std::string_view dosFolder) {
     const auto letter = dos::driveLetter(dosFolder);
     const Drive* drive = letter ? map.find(*letter) : nullptr;
     if (drive) FolderReadScope::forget(keyOf(drive->folder, dos::normalise(dosFolder)));
+}
+
+void readSubfoldersAhead(const DriveMap& map, std::string_view dosFolder) {
+    FolderPrefetch* ahead = FolderPrefetch::active();
+    const auto letter = dos::driveLetter(dosFolder);
+    const Drive* drive = letter ? map.find(*letter) : nullptr;
+    if (!ahead || !drive) return;
+    const std::string normal = dos::normalise(dosFolder);
+    const FolderRead kept = FolderReadScope::find(keyOf(drive->folder, normal));
+    if (!kept) return;
+    const auto& known = knownHostFolders();
+    const std::string parentKey = keyOf(drive->folder, normal);
+    const std::string separator = dos::isRoot(normal) ? "" : "\\";
+    for (const auto& shown : kept->folders) {
+        auto it = known.find(parentKey + separator + names::foldCase(shown));
+        if (it != known.end()) ahead->ask(it->second);
+    }
+}
+
+void forgetFolderFiles(const DriveMap& map, std::string_view dosFolder) {
+    const auto letter = dos::driveLetter(dosFolder);
+    const Drive* drive = letter ? map.find(*letter) : nullptr;
+    if (!drive) return;
+    const std::string key = keyOf(drive->folder, dos::normalise(dosFolder));
+    const FolderRead kept = FolderReadScope::find(key);
+    if (!kept || kept->files.empty()) return;
+    auto slim = std::make_shared<FolderContents>();
+    slim->dosFolder = kept->dosFolder;
+    slim->hostFolder = kept->hostFolder;
+    slim->device = kept->device;
+    slim->inode = kept->inode;
+    slim->folders = kept->folders;
+    FolderReadScope::keep(key, std::move(slim));
 }
 
 Result<std::vector<std::string>> listFolders(const DriveMap& map, std::string_view dosFolder) {

@@ -43,6 +43,12 @@ Result<FolderRead> readFolder(const DriveMap& map, std::string_view dosFolder);
 Result<FolderRead> rereadFolder(const DriveMap& map, std::string_view dosFolder);
 // Drops the read of a folder from the open scopes: nothing will ask for it again.
 void forgetFolderRead(const DriveMap& map, std::string_view dosFolder);
+// Asks the running read-ahead (folder_prefetch.h) to read the subfolders of
+// a folder read before in the open scopes.
+void readSubfoldersAhead(const DriveMap& map, std::string_view dosFolder);
+// Keeps only the subfolders of a folder's read in the open scopes: its files
+// have been listed and only the folder list will ask for it again.
+void forgetFolderFiles(const DriveMap& map, std::string_view dosFolder);
 
 // The subfolders of a drive-letter folder ("c:\pics"), through driveMap().
 Result<std::vector<std::string>> listFolders(std::string_view dosFolder);

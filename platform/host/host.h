@@ -87,7 +87,8 @@ public:
     // password database's (accountHomeFolder); nullopt when neither knows it.
     std::optional<std::filesystem::path> homeFolder() const;
     // Every entry of a host folder with its type, in one read of the folder
-    // (directory_reader.h).
+    // (directory_reader.h). May be called from several threads at once (a
+    // walk reads ahead).
     virtual Result<DirectoryListing> readDirectory(const std::filesystem::path& folder) const {
         return readDirectoryEntries(folder);
     }
@@ -124,6 +125,10 @@ public:
     // The program's own top-level window that is active, or nullptr when
     // another application is active.
     virtual QWidget* activeWindow() const = 0;
+    // Whether a window of another application is active (not merely none of
+    // the program's: a moment with no active window at all, as when a menu
+    // closes, is no other application).
+    virtual bool otherApplicationActive() const { return activeWindow() == nullptr; }
     // Asks to be told (on the user-interface thread) whenever the active
     // window may have changed. Returns whether the host will tell; a host
     // that cannot must be asked again and again.

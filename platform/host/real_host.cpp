@@ -418,6 +418,14 @@ QWidget* RealHost::activeWindow() const {
 
 RealHost::~RealHost() = default;
 
+bool RealHost::otherApplicationActive() const {
+    xcb_connection_t* c = xcbConnection();
+    if (!c) return QApplication::activeWindow() == nullptr;
+    const xcb_window_t active = activeWatch_ ? activeWatch_->active() : readActiveWindow(c);
+    if (active == XCB_NONE || active == xcbRoot(c)) return false;
+    return !ownedByUs(c, active);
+}
+
 bool RealHost::watchActiveWindow(std::function<void()> changed) {
     if (!qGuiApp) return false;
     if (xcb_connection_t* c = xcbConnection()) {

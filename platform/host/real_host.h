@@ -35,6 +35,7 @@ public:
     void decorate(QWidget& window, const WindowDecorations& decorations) override;
     QMargins frameMargins(QWidget& window) const override;
     QWidget* activeWindow() const override;
+    bool otherApplicationActive() const override;
     bool watchActiveWindow(std::function<void()> changed) override;
     void endProgram() override;
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,12 +64,16 @@ public:
     // Reads the folder as the real host does, and counts the reads.
     Result<DirectoryListing> readDirectory(const std::filesystem::path& folder) const override {
         const std::string path = folder.lexically_normal().string();
-        ++directoryReads[path];
+        {
+            const std::lock_guard<std::mutex> guard(readsLock);
+            ++directoryReads[path];
+        }
         if (unreadableFolders.count(path)) return makeError("cannot open folder \"" + path + "\": Permission denied");
         return readDirectoryEntries(folder);
     }
     // Reads of each host folder so far, by path.
     mutable std::map<std::string, int> directoryReads;
+    mutable std::mutex readsLock;
     // Host folders whose reads fail as an unreadable folder's do.
     std::set<std::string> unreadableFolders;
 
