@@ -21,6 +21,7 @@
 #include "platform/files/listing.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
+#include "platform/forms/saved_pointer.h"
 #include "platform/host/host.h"
 #include "platform/user/window_functions.h"
 #include "preview/form2.h"
@@ -60,18 +61,6 @@ WalkState& walkState() {
     static WalkState state;
     return state;
 }
-
-// The pointer as it was, put back on every way out.
-class SavedPointer {
-public:
-    SavedPointer() : saved_(Screen().MousePointer()) {}
-    SavedPointer(const SavedPointer&) = delete;
-    SavedPointer& operator=(const SavedPointer&) = delete;
-    ~SavedPointer() { Screen().setMousePointer(saved_); }
-
-private:
-    int saved_;
-};
 
 // Whether the host tells when the active window changes.
 bool& activeWindowTold() {

@@ -10,6 +10,7 @@
 #include "platform/forms/clipboard.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
+#include "platform/forms/saved_pointer.h"
 #include "platform/forms/shell.h"
 #include "preview/form2.h"
 
@@ -22,19 +23,6 @@ using namespace forms;
 namespace {
 
 constexpr int kQuestionYesNo = kQuestion + kYesNo;  // 36
-
-// The pointer as it was, put back however the hand-off ends (the end of the
-// program while a question is open included).
-class SavedPointer {
-public:
-    SavedPointer() : saved_(Screen().MousePointer()) {}
-    SavedPointer(const SavedPointer&) = delete;
-    SavedPointer& operator=(const SavedPointer&) = delete;
-    ~SavedPointer() { Screen().setMousePointer(saved_); }
-
-private:
-    int saved_;
-};
 
 std::string capitals(const std::string& text) {
     return QString::fromStdString(text).toUpper().toStdString();
