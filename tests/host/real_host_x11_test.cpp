@@ -132,11 +132,20 @@ TEST_F(RealHostOnX, TheActiveWindowIsKeptFromTheServersEventsAndChangesAreTold) 
     ASSERT_TRUE(waitFor([&] { return told > 0 && host.activeWindow() == &window; }))
         << "our window's becoming active was not seen or not told (" << told << " told)";
 
-    // Idle: nothing is told, and the answer stays.
+    // The window manager's last word on the activation may come a little
+    // later; once it has been quiet for a while, idle is told nothing and
+    // the answer stays.
+    auto quietFor = [&](int ms) {
+        const int before = told;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return told == before;
+    };
+    for (int tries = 0; tries < 10 && !quietFor(200); ++tries) {
+    }
     const int idle = told;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    quietFor(500);
     EXPECT_EQ(told, idle) << "told of a change while nothing changed";
     EXPECT_EQ(host.activeWindow(), &window);
 
