@@ -7,6 +7,7 @@
 
 #include "platform/host/real_host.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,9 +67,11 @@ std::vector<std::uint32_t> property(xcb_window_t window, const char* name) {
 // Waits, letting Qt run, until the condition holds or two seconds pass.
 template <class Condition>
 bool waitFor(Condition condition) {
+    // Generous: a loaded machine (a sanitizer build beside a parallel
+    // compile) can take seconds to map a window.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 2000) {
+    while (timer.elapsed() < 15000) {
         if (condition()) return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -252,9 +255,41 @@ ProgramRun readClipboard(const char* type) {
 
 // Gives Qt a fresh server time, as a user's click would: the clipboard is
 // taken and given up with the time of the last event Qt saw.
+// Sees the property change that freshServerTime() makes on its window.
+class PropertyChangeSeen : public QAbstractNativeEventFilter {
+public:
+    PropertyChangeSeen(xcb_window_t window, xcb_atom_t property) : window_(window), property_(property) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
+        (void)result;
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window == window_ && change->atom == property_) seen = true;
+        return false;  // Qt still takes the event's time, which is the point
+    }
+    bool seen = false;
+
+private:
+    xcb_window_t window_;
+    xcb_atom_t property_;
+};
+
+// Qt takes and gives up the clipboard with the time of the last X event it
+// handled; after another program took the clipboard, that time must be
+// later than the other program's. A property change on our own window gives
+// Qt an event with the server's current time; wait until Qt has handled it.
 void freshServerTime(QWidget& window) {
-    window.setWindowTitle(window.windowTitle() + QLatin1Char('.'));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t property = atom("_KESTRELLE_TEST_TIME");
+    PropertyChangeSeen filter(id, property);
+    qApp->installNativeEventFilter(&filter);
+    const std::uint32_t value = 1;
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_CARDINAL, 32, 1, &value);
+    xcb_flush(connection());
+    const bool seen = waitFor([&] { return filter.seen; });
+    qApp->removeNativeEventFilter(&filter);
+    ASSERT_TRUE(seen) << "the property change on our own window never came back from the server";
 }
 
 QImage oddPicture() {
