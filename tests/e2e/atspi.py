@@ -8,7 +8,7 @@ window is the title of the top-level window the object lies in, depth its
 depth below that window (1 for the window's own controls), x y width height
 its extents on the screen, and flags a letter for each state it has:
 S showing, V visible, F focused, L selected, C checked, E enabled,
-W wholly inside its window's extents (a person can see it). Tabs, carriage
+W inside its window (its middle is: a person can see it there). Tabs, carriage
 returns and line feeds in names are written as \\t, \\r and \\n (a
 backslash stays as it is).
 
@@ -45,9 +45,12 @@ def extents(accessible):
 
 
 def inside(box, frame):
+    """Whether the middle of box lies inside frame: an entry wider than its
+    list still shows, and is clicked, there."""
     x, y, w, h = box
     fx, fy, fw, fh = frame
-    return w > 0 and h > 0 and x >= fx and y >= fy and x + w <= fx + fw and y + h <= fy + fh
+    cx, cy = x + w // 2, y + h // 2
+    return w > 0 and h > 0 and fx <= cx < fx + fw and fy <= cy < fy + fh
 
 
 def describe(accessible, window, frame, depth, out):

@@ -2,8 +2,9 @@
 # Choosing and shaping a picture as a user does: a click on a file previews
 # it; "Tile" off centres it on the WIN.INI desktop colour, on again tiles it;
 # a drag in the viewer stretches it, the tiles follow the stretched size, and
-# "Change Kestrelle" installs it at that size; a drag with Shift held keeps
-# the picture's proportions.
+# "Change Kestrelle" installs it at that size; a click on the same file
+# brings back its natural size; a drag with Shift held keeps the picture's
+# proportions.
 #
 # Usage: browse_test.sh INSTALL-PREFIX
 
@@ -98,6 +99,10 @@ crop "$shots/viewer.png" 139x108+199+0 "$shots/second-tile.png"
 crop "$windir/RIZOZIRE.BMP" 139x108+1+0 "$shots/installed-part.png"
 n=$(differing "$shots/second-tile.png" "$shots/installed-part.png")
 [[ $n == 0 ]] || fail "the second tile differs from the installed picture in $n pixels"
+
+step "a click on the same file again undoes the stretch"
+click_object "list item" "blocks.bmp" "$main_name"
+expect_within 300 viewer_is "$shots/tiled.png"
 
 step "a drag with Shift held keeps the proportions"
 # To 200,110 with the picture's 4 : 3 kept: 147 x 110 with the frame.

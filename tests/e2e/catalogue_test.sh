@@ -4,9 +4,10 @@
 # too, in the order of their names, and greys the folder list; a click on an
 # entry previews it from its own folder (two files of one name are two
 # entries), and the folder list follows; a double click hands the entry's
-# file to the paint program. Unticking brings the file list back with the
+# own file to the paint program. Unticking brings the file list back with the
 # last picture selected; ticking again shows the same catalogue without a new
-# walk of the drive.
+# walk of the drive. kestrelle-catalogue, installed with the program, prints
+# the same walk: the entries in order, then the folders by number.
 #
 # Usage: catalogue_test.sh INSTALL-PREFIX
 
@@ -103,12 +104,15 @@ click_at "$sx" "$sy"
 expect_within 300 viewer_is "$(tiled "$shots/blue.bmp" 30 20)"
 expect_within 100 follows beta
 
-step "a double click on an entry hands its file to the paint program"
-rm -f "$paint_record"
-read -r sx sy < <(same_entry 2)
-pointer_to "$sx" "$sy"
-xdotool click --repeat 2 --delay 60 1
-expect_within 300 paint_started_with "$drive/beta/same.bmp"
+step "a double click on each same.bmp hands its own file to the paint program"
+for n in 1 2; do
+    folder=$( ((n == 1)) && echo alpha || echo beta)
+    rm -f "$paint_record"
+    read -r sx sy < <(same_entry "$n")
+    pointer_to "$sx" "$sy"
+    xdotool click --repeat 2 --delay 60 1
+    expect_within 300 paint_started_with "$drive/$folder/same.bmp"
+done
 
 step "unticking brings the file list back on the last picture's folder"
 click_object "check box" "Show all usable images on C" "$main_name"
@@ -127,4 +131,13 @@ click_object "check box" "Show all usable images on C" "$main_name"
 want=$'a1.bmp\ndeep.ico\npic.dib\nsame.bmp\n*same.bmp\ntop.bmp'
 expect_within 300 all_listed
 expect_within 300 viewer_is "$shots/blue.bmp.png"
+
+step "kestrelle-catalogue prints the walk: the entries, then the folders by number"
+rm "$drive/zz-new.bmp"
+printf '%s\t\t%s\n' a1.bmp 2 deep.ico 4 pic.dib 3 same.bmp 2 same.bmp 3 top.bmp 1 >"$shots/walk.want"
+printf '\n%s\n' 'c:\' >>"$shots/walk.want"
+printf '%s\n' 'c:\alpha' 'c:\beta' 'c:\alpha\inner' >>"$shots/walk.want"
+"$prefix/bin/kestrelle-catalogue" "$drive" >"$shots/walk.got" 2>"$shots/walk.err" ||
+    fail "kestrelle-catalogue failed: $(cat "$shots/walk.err")"
+diff "$shots/walk.want" "$shots/walk.got" >"$shots/walk.diff" || fail "kestrelle-catalogue printed: $(cat "$shots/walk.diff")"
 end_case

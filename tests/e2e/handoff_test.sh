@@ -129,4 +129,24 @@ for type in image/png image/bmp; do
     n=$(differing "$shots/clipboard.${type#image/}" "$shots/stretched-shown.png")
     [[ $n == 0 ]] || fail "the clipboard's $type differs from the stretched picture in $n pixels"
 done
+
+step "the program ends: with no clipboard manager, the clipboard empties"
+press_button Exit
+expect_ended "Exit"
+clipboard_empty() {
+    ! xclip -selection clipboard -t TARGETS -o >/dev/null 2>&1 || { echo "the clipboard still holds the picture"; return 1; }
+}
+expect_within 100 clipboard_empty
+
+step "a bitmap whose name a shell would take apart: one argument, no shell"
+new_fixture
+odd="-my pic; \$(touch oops) 'q\".bmp"
+mkdir -p "$drive/My Pics"
+cp "$drive/../../fixture1/c/pics/blocks.bmp" "$drive/My Pics/$odd"
+rm -f "$paint_record"
+start_program "$drive/My Pics" PATH="$paint_path" -KESTRELLE_PBRUSH
+expect_within 300 a11y_find "list item" "$odd" "$main_name"
+double_click_object "list item" "$odd" "$main_name"
+expect_within 300 paint_started_with "$drive/My Pics/$odd"
+[[ ! -e $drive/My\ Pics/oops && ! -e $drive/oops ]] || fail "a shell ran a part of the file name"
 end_case

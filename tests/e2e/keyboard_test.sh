@@ -88,7 +88,7 @@ done
 [[ $now == Dir1 ]] || fail "Tab does not come back to the folder list; it visited: ${visited[*]} ${hidden[*]}"
 [[ "Dir1 ${visited[*]}" == "${tab_order[*]}" ]] ||
     fail "Tab visits: Dir1 ${visited[*]}; the tab order is ${tab_order[*]}"
-((${#hidden[@]} == 0)) || not_yet "Tab also stops on ${#hidden[@]} controls a person cannot see (${hidden[*]})"
+((${#hidden[@]} == 0)) || fail "Tab also stops on ${#hidden[@]} controls a person cannot see (${hidden[*]})"
 keys shift+Tab
 expect_within 100 focus_is Picture5
 keys shift+Tab
@@ -124,18 +124,15 @@ highlighted() {
     grep -qx '\*deep' <<<"$now" || { echo "the folder list shows: $now"; return 1; }
 }
 expect_within 100 highlighted
-if [[ $(file_entries) != "$files_before" ]]; then
-    not_yet "Down in the folder list opens the next folder at once instead of moving the highlight"
-else
-    keys Return
-    opened() {
-        local now
-        now=$(file_entries)
-        [[ $now == 'inside.bmp' ]] || { echo "after Enter the file list shows: $now"; return 1; }
-    }
-    expect_within 100 opened
-    [[ ! -e $windir/RIZOZIRE.BMP ]] || fail "Enter in the folder list also installed the wallpaper"
-fi
+[[ $(file_entries) == "$files_before" ]] || fail "Down in the folder list opened the folder: the file list shows $(file_entries)"
+keys Return
+opened() {
+    local now
+    now=$(file_entries)
+    [[ $now == 'inside.bmp' ]] || { echo "after Enter the file list shows: $now"; return 1; }
+}
+expect_within 100 opened
+[[ ! -e $windir/RIZOZIRE.BMP ]] || fail "Enter in the folder list also installed the wallpaper"
 
 step "the arrow keys in the drive list choose the next drive"
 fresh_start
@@ -170,5 +167,5 @@ space_handled() {
     [[ $(focused_control) == Dir1 ]] || { echo "the focus stayed on $(focused_control) after Space and Tab"; return 1; }
 }
 expect_within 100 space_handled
-about_exists || not_yet "Space on a focused icon button does not click it"
-end_case
+about_exists || fail "Space on the focused About icon did not open the About window"
+echo PASS
