@@ -29,11 +29,6 @@ viewer_corner_is() {
     got=$(pixel "$shots/viewer.png" 0 0)
     [[ $got == "$1" ]] || { echo "the viewer's top-left pixel is $got, not $1"; return 1; }
 }
-active_is() {
-    local now
-    now=$(xdotool getactivewindow 2>/dev/null)
-    [[ $now == "$1" ]] || { echo "the active window is $now, not $1"; return 1; }
-}
 gone() { ! viewable "$1"; }
 both_gone() { gone "$main" && gone "$viewer" || { echo "a window is still on the screen"; return 1; }; }
 both_back() { viewable "$main" && viewable "$viewer" || { echo "the windows did not both come back"; return 1; }; }
@@ -82,20 +77,24 @@ press_button Exit
 expect_ended "Exit"
 ((status == 0)) || fail "the program ended with status $status after Exit"
 
+# The close button at the right end of a window's title bar (openbox draws
+# one on the main window too).
+click_close_button() {
+    local x y w h l r t b
+    read -r x y w h < <(client_geometry "$1")
+    read -r l r t b < <(frame_extents "$1")
+    click_at $((x + w - 8)) $((y - t / 2))
+}
+
 step "closing the main window ends the program"
 fresh_start
-activate "$main"
-expect_within 100 active_is "$main"
-keys alt+F4  # the window manager's Close
+click_close_button "$main"
 expect_ended "closing the main window"
 ((status == 0)) || fail "the program ended with status $status after its main window was closed"
 
 step "closing the viewer ends the program"
 fresh_start
-# The close button at the right end of the viewer's title bar.
-read -r vx vy vw vh < <(client_geometry "$viewer")
-read -r vl vr vt vb < <(frame_extents "$viewer")
-click_at $((vx + vw - 8)) $((vy - vt / 2))
+click_close_button "$viewer"
 expect_ended "closing the viewer"
 ((status == 0)) || fail "the program ended with status $status after the viewer was closed"
 
