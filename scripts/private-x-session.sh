@@ -109,6 +109,9 @@ window_of() {
     return 1
 }
 
+# The bus, the X server and the window manager each get 30 s to come up: on
+# a machine busy with a parallel build, 10 s was once too few for openbox.
+
 # A session bus of the test's own: Qt's X11 platform talks to one, and with
 # none libdbus tries to start one through the X server.
 start_session_bus() {
@@ -119,7 +122,7 @@ start_session_bus() {
     rm -f "$work/bus.address" "$work/openbox.ready"
     dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/bus.address" 2>"$work/bus.log" &
     pids+=($!)
-    wait_for 100 test -s "$work/bus.address" || fail "the private session bus did not start"
+    wait_for 300 test -s "$work/bus.address" || fail "the private session bus did not start"
     address=$(head -n 1 "$work/bus.address")
     export DBUS_SESSION_BUS_ADDRESS=$address
 }
@@ -131,7 +134,7 @@ start_x_session() {
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
         Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         pids+=($!)
-        if wait_for 100 xwininfo -display ":$n" -root; then
+        if wait_for 300 xwininfo -display ":$n" -root; then
             display=:$n
             break
         fi
@@ -144,5 +147,5 @@ start_x_session() {
     # a window mapped before then may stay unmanaged.
     openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for 100 test -e "$work/openbox.ready" || fail "openbox did not start"
+    wait_for 300 test -e "$work/openbox.ready" || fail "openbox did not start"
 }
