@@ -64,12 +64,7 @@ refreshed() {
     now=$(file_entries)
     [[ $now == $'*aurora.bmp\nmosaic.bmp\nnew.bmp' ]] || { echo "the file list shows: $now"; return 1; }
 }
-# The check runs on the program's next timer tick; when it has not come
-# within a few seconds, the program has no such check.
-if ! wait_for 50 refreshed; then
-    not_yet "coming back to the program does not re-read WIN.INI and the folder ($(refreshed))"
-    end_case
-fi
+expect_within 300 refreshed
 
 step "away: the selected file is deleted; back: the first file is selected and previewed"
 click_object "list item" mosaic.bmp "$main_name"
@@ -98,4 +93,4 @@ first_again() {
     viewer_is "$shots/aurora-centred.png"
 }
 expect_within 300 first_again
-end_case
+echo PASS

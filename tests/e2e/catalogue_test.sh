@@ -64,12 +64,7 @@ walked() {
     now=$(catalogue)
     [[ $now != "$files_before" && -n $now ]] || { echo "the list shows: $now"; return 1; }
 }
-if ! wait_for 50 walked; then
-    # Ticking is handled at once: a file list still in place after it means
-    # there is no catalogue.
-    not_yet "ticking \"Show all usable images on C\" does not show a catalogue"
-    end_case
-fi
+expect_within 300 walked
 want=$'*a1.bmp\ndeep.ico\npic.dib\nsame.bmp\nsame.bmp\ntop.bmp'
 all_listed() {
     local now
@@ -140,4 +135,4 @@ printf '%s\n' 'c:\alpha' 'c:\beta' 'c:\alpha\inner' >>"$shots/walk.want"
 "$prefix/bin/kestrelle-catalogue" "$drive" >"$shots/walk.got" 2>"$shots/walk.err" ||
     fail "kestrelle-catalogue failed: $(cat "$shots/walk.err")"
 diff "$shots/walk.want" "$shots/walk.got" >"$shots/walk.diff" || fail "kestrelle-catalogue printed: $(cat "$shots/walk.diff")"
-end_case
+echo PASS

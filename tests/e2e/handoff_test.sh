@@ -63,19 +63,6 @@ expect_within 300 a11y_find "list item" sun.ico "$main_name"
 put_text_on_clipboard "the user's own text"
 click_object "list item" sun.ico "$main_name"
 double_click_object "list item" sun.ico "$main_name"
-# The question is modal: while it is open the click on Tile does nothing.
-asked_or_ignored() {
-    [[ -n $(program_window "$message_title") ]] && return 0
-    [[ $(viewer_corner) == "$corner_before" ]] && { echo "neither a question nor the Tile click"; return 1; }
-    return 0
-}
-corner_before=$(viewer_corner)
-click_object "check box" Tile "$main_name"
-expect_within 300 asked_or_ignored
-if [[ -z $(program_window "$message_title") ]]; then
-    not_yet "a double click on a picture does not hand it to the paint program"
-    end_case
-fi
 want=$'SUN.ICO This image is not a .BMP file and can\'t be directly changed in Paintbrush.\nDo you want to start Paintbrush with the image in the clipboard ready for pasting to create a new file?'
 read_question
 [[ $question == "$want" ]] || fail "the question reads: $message"
@@ -149,4 +136,4 @@ expect_within 300 a11y_find "list item" "$odd" "$main_name"
 double_click_object "list item" "$odd" "$main_name"
 expect_within 300 paint_started_with "$drive/My Pics/$odd"
 [[ ! -e $drive/My\ Pics/oops && ! -e $drive/oops ]] || fail "a shell ran a part of the file name"
-end_case
+echo PASS

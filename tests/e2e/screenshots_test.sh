@@ -94,10 +94,7 @@ catalogue_shown() {
     now=$(list_entries "$main_name" | sed -n "s/^$((mx + 200)),$((my + 5)) //p")
     [[ $now == *dusk.bmp*waves.dib* ]] || { echo "the list shows: $now"; return 1; }
 }
-if wait_for 50 catalogue_shown; then
-    pointer_to 900 700
-    shoot catalogue "$main" "$viewer"
-else
-    not_yet "ticking \"Show all usable images on C\" does not show a catalogue"
-fi
-end_case
+expect_within 300 catalogue_shown
+pointer_to 900 700
+shoot catalogue "$main" "$viewer"
+echo PASS
