@@ -118,8 +118,8 @@ start_session_bus() {
     command -v dbus-daemon >/dev/null 2>&1 || return 0
     local address
     # A second session (a test's "next login") must not read the first one's
-    # address or readiness mark.
-    rm -f "$work/bus.address" "$work/openbox.ready"
+    # address, display or readiness mark.
+    rm -f "$work/bus.address" "$work/openbox.ready" "$work/display"
     dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/bus.address" 2>"$work/bus.log" &
     pids+=($!)
     wait_for 300 test -s "$work/bus.address" || fail "the private session bus did not start"
@@ -128,24 +128,21 @@ start_session_bus() {
 }
 
 start_x_session() {
-    local n display=
+    local display
     start_session_bus
-    for n in $(seq $((100 + RANDOM % 300)) 499); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-        pids+=($!)
-        if wait_for 300 xwininfo -display ":$n" -root; then
-            display=:$n
-            break
-        fi
-        kill "${pids[-1]}" 2>/dev/null
-        unset 'pids[-1]'
-    done
-    [[ -n $display ]] || fail "no X server could be started"
+    # Xvfb picks a display number nobody holds and tells it through a file
+    # descriptor once it listens; choosing a number here and probing it
+    # raced with other tests doing the same, which then shared one server.
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    wait_for 300 test -s "$work/display" || fail "no X server could be started: $(tail -n 3 "$work/xvfb.log")"
+    display=:$(head -n 1 "$work/display")
     export DISPLAY=$display
+    wait_for 300 xwininfo -root || fail "the X server on $display does not answer"
     # openbox runs its --startup command once it is ready to manage windows;
     # a window mapped before then may stay unmanaged.
     openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for 300 test -e "$work/openbox.ready" || fail "openbox did not start"
+    wait_for 300 test -e "$work/openbox.ready" || fail "openbox did not start: $(tail -n 3 "$work/openbox.log")"
 }

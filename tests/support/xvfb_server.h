@@ -1,13 +1,10 @@
 #pragma once
-// A private X server for the tests that need a real one: Xvfb started on a
-// display number nobody holds (tried until one answers), with -noreset so a
+// A private X server for the tests that need a real one: Xvfb on a display
+// number it picks itself among those nobody holds, with -noreset so a
 // root-window picture stays, and a connection to it; stopped with the object.
 
-#include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QString>
-#include <QThread>
 
 #include <chrono>
 #include <memory>
@@ -29,13 +26,9 @@ public:
         depth_ = depth;
         width_ = width;
         height_ = height;
-        const int first = 90 + static_cast<int>(QRandomGenerator::global()->bounded(400));
-        for (int n = first; n < first + 40; ++n) {
-            if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
-                continue;
-            }
-            if (tryDisplay(n)) return true;
+        // A server that fails to come up is tried once more before giving up.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (tryStart()) return true;
         }
         return false;
     }
@@ -59,24 +52,32 @@ public:
     Display* display() const { return display_; }
 
 private:
-    bool tryDisplay(int n) {
-        name_ = ":" + std::to_string(n);
+    // Xvfb picks a display number nobody holds and prints it once it
+    // listens (-displayfd); choosing a number here and probing it raced with
+    // other tests doing the same.
+    bool tryStart() {
         process_ = std::make_unique<QProcess>();
         process_->setProgram("Xvfb");
-        process_->setArguments({QString::fromStdString(name_), "-screen", "0",
+        process_->setArguments({"-displayfd", "1", "-screen", "0",
                                 QString("%1x%2x%3").arg(width_).arg(height_).arg(depth_), "-nolisten", "tcp", "-noreset"});
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_->start();
-        if (!process_->waitForStarted(5000)) {
+        if (!process_->waitForStarted(30000)) {
             process_.reset();
             return false;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (process_->state() == QProcess::NotRunning) break;  // the number was taken after all
+        QByteArray printed;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!printed.contains('\n') && std::chrono::steady_clock::now() < deadline) {
+            if (!process_->waitForReadyRead(1000) && process_->state() == QProcess::NotRunning) break;
+            printed += process_->readAllStandardOutput();
+        }
+        bool ok = false;
+        const int number = printed.trimmed().toInt(&ok);
+        if (ok) {
+            name_ = ":" + std::to_string(number);
             display_ = XOpenDisplay(name_.c_str());
             if (display_) return true;
-            QThread::msleep(50);
         }
         stop();
         return false;
