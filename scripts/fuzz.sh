@@ -41,7 +41,7 @@ cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCM
     cat "$build/configure.log"
     exit 1
 }
-targets=(picture_fuzz metafile_fuzz path_fuzz ini_fuzz)
+targets=(picture_fuzz qt_reader_fuzz metafile_fuzz path_fuzz ini_fuzz)
 echo "== build ${targets[*]} ($jobs jobs)"
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}" || exit 1
 
@@ -67,6 +67,9 @@ for target in "${targets[@]}"; do
             max_len=4096
             mapfile -t from < <(seeds "$root/tests/fuzz/seeds/picture" "$root/tests/data/malformed" \
                 "$corpus/bmp" "$corpus/rle" "$corpus/ico" "$corpus/wmf") ;;
+        qt_reader_fuzz)
+            max_len=4096
+            mapfile -t from < <(seeds "$root/tests/fuzz/seeds/qt_reader" "$corpus/ref") ;;
         metafile_fuzz)
             max_len=4096
             mapfile -t from < <(seeds "$root/tests/fuzz/seeds/metafile" "$corpus/wmf") ;;
