@@ -1,5 +1,6 @@
-// kestrelle-picture reads what the program reads: today's formats only when
-// WIN.INI asks for them, and it reads WIN.INI without creating anything.
+// The tools read what the program reads: kestrelle-picture decodes today's
+// formats, and kestrelle-catalogue lists them, only when WIN.INI asks for
+// them; kestrelle-picture reads WIN.INI without creating anything.
 #include "tests/formats/photo_fixtures.h"
 
 #include <QProcess>
@@ -22,7 +23,7 @@ struct ToolRun {
     std::string out, err;
 };
 
-class PictureToolFormats : public ::testing::Test {
+class ToolFormats : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -39,13 +40,15 @@ protected:
         std::ofstream(windows_ / "WIN.INI", std::ios::binary) << text;
     }
 
-    ToolRun tool(const QStringList& arguments) {
+    ToolRun tool(const QStringList& arguments) { return run(QStringLiteral(KESTRELLE_PICTURE_TOOL), arguments); }
+
+    ToolRun run(const QString& program, const QStringList& arguments) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KESTRELLE_WINDIR", QString::fromStdString(windows_.string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KESTRELLE_PICTURE_TOOL), arguments);
+        p.start(program, arguments);
         if (!p.waitForFinished(30000)) {
             p.kill();
             p.waitForFinished();
@@ -61,7 +64,7 @@ protected:
     fs::path root_, windows_, photo_;
 };
 
-TEST_F(PictureToolFormats, WithoutTheEntryAPngIsNoPictureAndNothingIsCreated) {
+TEST_F(ToolFormats, WithoutTheEntryAPngIsNoPictureAndNothingIsCreated) {
     const ToolRun r = tool({"info", photo()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -69,7 +72,7 @@ TEST_F(PictureToolFormats, WithoutTheEntryAPngIsNoPictureAndNothingIsCreated) {
     EXPECT_FALSE(fs::exists(windows_));
 }
 
-TEST_F(PictureToolFormats, WithTheEntryItReadsAndConvertsThePng) {
+TEST_F(ToolFormats, WithTheEntryItReadsAndConvertsThePng) {
     writeWinIni("[Kestrelle]\r\nExtraPictures=*.png;*.jpg\r\n");
     const ToolRun info = tool({"info", photo()});
     EXPECT_EQ(info.status, 0) << info.err;
@@ -88,9 +91,27 @@ TEST_F(PictureToolFormats, WithTheEntryItReadsAndConvertsThePng) {
     EXPECT_NEAR(qGreen(written.pixel(5, 0)), 224, 1);
 }
 
-TEST_F(PictureToolFormats, AnEntryWithoutMasksIsNoEntry) {
+TEST_F(ToolFormats, AnEntryWithoutMasksIsNoEntry) {
     writeWinIni("[Kestrelle]\nExtraPictures= ;\n");
     EXPECT_EQ(tool({"info", photo()}).status, 1);
+}
+
+TEST_F(ToolFormats, TheCatalogueToolListsPhotographsOnlyWhenAsked) {
+    const fs::path drive = root_ / "drive";
+    photos::writeFile(drive / "pics" / "beach.jpg", photos::encoded(photos::noisyGradient({16, 8}), "jpeg"));
+    photos::writeFile(drive / "pics" / "logo.png", photos::encoded(photos::noisyGradient({8, 8}), "png"));
+    photos::writeFile(drive / "old.dib", QByteArray(40, '\0'));
+    const QString catalogue = QStringLiteral(KESTRELLE_CATALOGUE_TOOL);
+    const QString folder = QString::fromStdString(drive.string());
+
+    const ToolRun classic = run(catalogue, {folder});
+    EXPECT_EQ(classic.status, 0) << classic.err;
+    EXPECT_EQ(classic.out, "old.dib\t\t1\n\nc:\\\nc:\\pics\n");
+
+    writeWinIni("[Kestrelle]\nExtraPictures=*.jpg\n");
+    const ToolRun asked = run(catalogue, {folder});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(asked.out, "beach.jpg\t\t2\nold.dib\t\t1\n\nc:\\\nc:\\pics\n");
 }
 
 }  // namespace
