@@ -3,9 +3,10 @@
 # [Kestrelle] ExtraPictures asking for them: the file list shows the JPEG and
 # the PNG beside the bitmap, the first file's preview is the photograph
 # turned as its EXIF orientation says, the PNG's transparent half shows the
-# picture box's grey, and "Change Kestrelle" installs the photograph as the
-# viewer shows it, tiled on the root window. Without the entry the same
-# folder lists its bitmap alone, as it always did.
+# picture box's grey, "Change Kestrelle" installs the photograph as the
+# viewer shows it, tiled on the root window, and the catalogue of the drive
+# lists the photographs too. Without the entry the same folder lists its
+# bitmap alone, as it always did.
 #
 # Usage: photos_test.sh INSTALL-PREFIX
 
@@ -17,7 +18,8 @@ main_name="Kestrelle 4.0 (tm)"
 # 32 x 16 (whole JPEG blocks, so the colours come back within a level or
 # two), with EXIF orientation 6: shown 32 x 64 as yellow | red over green |
 # blue. logo.png: 40 x 30, opaque magenta on the left, transparent on the
-# right. blocks.bmp: a bitmap, and notes.txt, which is no picture.
+# right. blocks.bmp: a bitmap, and notes.txt, which is no picture; in
+# another folder, more/sunrise.png, for the catalogue.
 photos=$drive/photos
 mkdir -p "$photos"
 convert -size 64x32 xc:'#ff0000' -fill '#0000ff' -draw 'rectangle 32,0 63,15' \
@@ -36,6 +38,8 @@ convert -size 40x30 xc:none -fill '#ff00ff' -draw 'rectangle 0,0 19,29' "PNG32:$
     fail "cannot make the PNG"
 convert -size 40x30 xc:'#00a0a0' -type TrueColor "BMP3:$photos/blocks.bmp" || fail "cannot make the bitmap"
 echo "not a picture" >"$photos/notes.txt"
+mkdir -p "$drive/more"
+cp "$photos/logo.png" "$drive/more/sunrise.png"
 # What the viewer must show of beach.jpg: drawn, not decoded.
 convert -size 32x64 xc:'#ffff00' -fill '#ff0000' -draw 'rectangle 16,0 31,31' \
     -fill '#00a000' -draw 'rectangle 0,32 15,63' -fill '#0000ff' -draw 'rectangle 16,32 31,63' "$shots/turned.png"
@@ -110,6 +114,13 @@ root_is_tiled() {
     [[ $n == 0 ]] || { echo "the root window's corner differs from the tiled photograph in $n pixels"; return 1; }
 }
 expect_within 100 root_is_tiled
+
+step "the catalogue of the drive lists the photographs too and previews the first"
+click_object "list item" "logo.png" "$main_name"
+expect_within 300 viewer_shows "$shots/logo-on-grey.png" 40x30
+click_object "check box" "Show all usable images on C" "$main_name"
+expect_within 300 lists_exactly "beach.jpg blocks.bmp logo.png sunrise.png "
+expect_within 300 viewer_shows "$shots/turned.png" 32x64
 
 step "without the entry the same folder lists its bitmap alone"
 press_button "Exit"
