@@ -11,6 +11,9 @@ namespace kestrelle {
 
 struct Error {
     std::string message;
+    // Nothing was tried: the operation is not available here at all (a
+    // desktop whose wallpaper cannot be set), as against tried and failed.
+    bool unsupported = false;
 };
 
 template <class T>
@@ -53,5 +56,6 @@ private:
 };
 
 inline Error makeError(std::string message) { return Error{std::move(message)}; }
+inline Error makeUnsupported(std::string message) { return Error{std::move(message), true}; }
 
 }  // namespace kestrelle

@@ -61,13 +61,13 @@ std::unique_ptr<Adapter> chooseForSession(const Host& facts, const SessionTools&
 }
 
 Status UnsupportedDesktopAdapter::apply(const WallpaperRequest& request) {
-    return makeError("Kestrelle cannot set the wallpaper on " + desktop_ +
+    return makeUnsupported("Kestrelle cannot set the wallpaper on " + desktop_ +
                      ": this desktop is not supported, so its wallpaper was not changed. The picture is saved as " +
                      request.file.string() + "; choose that file in the desktop's own settings.");
 }
 
 Status NoDesktopAdapter::apply(const WallpaperRequest& request) {
-    return makeError("There is no desktop to set the wallpaper on (neither WAYLAND_DISPLAY nor DISPLAY is set). "
+    return makeUnsupported("There is no desktop to set the wallpaper on (neither WAYLAND_DISPLAY nor DISPLAY is set). "
                      "The picture is saved as " + request.file.string() + ".");
 }
 

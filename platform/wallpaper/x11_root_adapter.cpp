@@ -182,7 +182,7 @@ Status X11RootAdapter::apply(const WallpaperRequest& request) {
     if (!layout.desktopWindow.empty()) {
         // A desktop program (a file manager's desktop, a desktop shell)
         // covers the root window: a root picture would never be seen.
-        return makeError("Kestrelle cannot set the wallpaper here: the desktop window of " + layout.desktopWindow +
+        return makeUnsupported("Kestrelle cannot set the wallpaper here: the desktop window of " + layout.desktopWindow +
                          " covers the screen and this desktop is not supported, so its wallpaper was not "
                          "changed. The picture is saved as " + file->string() +
                          "; choose that file in the desktop's own settings.");

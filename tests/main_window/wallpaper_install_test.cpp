@@ -339,8 +339,7 @@ TEST_P(FaultTest, EveryFailingStepIsReportedAndLeavesBitmapAndWinIniAsTheyWere) 
     case Fault::FolderForBitmap: fs::create_directories(windows_ / "RIZOZIRE.BMP"); break;
     case Fault::DesktopRefuses:
     case Fault::UndoWinIniFails:
-        host_->wallpaperResult =
-            makeError("this desktop is not supported, the bitmap is at " + (windows_ / "RIZOZIRE.BMP").string());
+        host_->wallpaperResult = makeError("the desktop did not take " + (windows_ / "RIZOZIRE.BMP").string());
         break;
     case Fault::WinIniFolder:
         fs::remove(winIni());
@@ -442,16 +441,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "in {winini}: Input/output error. The wallpaper bitmap and WIN.INI are as they were.",
                  1},
         FaultRow{"DesktopRefuses", Fault::DesktopRefuses, OldBitmap::File,
-                 "Can't set the desktop wallpaper: this desktop is not supported, the bitmap is at "
-                 "{root}/windows/RIZOZIRE.BMP. The wallpaper bitmap and WIN.INI are as they were.",
+                 "Can't set the desktop wallpaper: the desktop did not take {root}/windows/RIZOZIRE.BMP. "
+                 "The wallpaper bitmap and WIN.INI are as they were.",
                  1},
         FaultRow{"DesktopRefusesOverALink", Fault::DesktopRefuses, OldBitmap::Link,
-                 "Can't set the desktop wallpaper: this desktop is not supported, the bitmap is at "
-                 "{root}/windows/RIZOZIRE.BMP. The wallpaper bitmap and WIN.INI are as they were.",
+                 "Can't set the desktop wallpaper: the desktop did not take {root}/windows/RIZOZIRE.BMP. "
+                 "The wallpaper bitmap and WIN.INI are as they were.",
                  1},
         FaultRow{"DesktopRefusesTheFirstBitmap", Fault::DesktopRefuses, OldBitmap::None,
-                 "Can't set the desktop wallpaper: this desktop is not supported, the bitmap is at "
-                 "{root}/windows/RIZOZIRE.BMP. The wallpaper bitmap and WIN.INI are as they were.",
+                 "Can't set the desktop wallpaper: the desktop did not take {root}/windows/RIZOZIRE.BMP. "
+                 "The wallpaper bitmap and WIN.INI are as they were.",
                  1},
         FaultRow{"WinIniFolder", Fault::WinIniFolder, OldBitmap::File,
                  "Can't read {winini}: Is a directory. The wallpaper bitmap and WIN.INI are as they were.", 0},
@@ -468,10 +467,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "database gives no home folder for this user. The wallpaper was not changed.",
                  0},
         FaultRow{"UndoWinIniFails", Fault::UndoWinIniFails, OldBitmap::File,
-                 "Can't set the desktop wallpaper: this desktop is not supported, the bitmap is at "
-                 "{root}/windows/RIZOZIRE.BMP. {winini} could not be put back as it was: Input/output error.",
+                 "Can't set the desktop wallpaper: the desktop did not take {root}/windows/RIZOZIRE.BMP. "
+                 "{winini} could not be put back as it was: Input/output error.",
                  1}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// On a desktop whose wallpaper cannot be set here, nothing was tried: the new
+// bitmap and the tiling choice stay for the user to pick in the desktop's own
+// settings, where the message sends them, and the message is the desktop's
+// alone.
+TEST_F(InstallTest, AnUnsupportedDesktopKeepsTheNewBitmapTheMessageNames) {
+    std::filesystem::create_directories(windows_);
+    ASSERT_TRUE(picture::writeBitmapFile(pattern(5, 3), installed()).ok());
+    std::ofstream(winIni(), std::ios::binary) << kOldWinIni;
+    const std::string text = "Kestrelle cannot set the wallpaper on Weston: this desktop is not supported, so its "
+                             "wallpaper was not changed. The picture is saved as " + installed().string() +
+                             "; choose that file in the desktop's own settings.";
+    host_->wallpaperResult = makeUnsupported(text);
+    startWith({{"a.bmp", pattern(23, 17)}});
+    forms::runHandler([] { form3().TileChecked.setValue(1); });
+    host_->messageBoxes.clear();
+
+    clickChange();
+
+    ASSERT_EQ(host_->messageBoxes.size(), 1u);
+    EXPECT_EQ(host_->messageBoxes[0].text, text);
+    EXPECT_EQ(pixelsOf(installed()), viewerPixels());
+    EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
+    EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), "w:\\OLD.BMP") << "the desktop did not take it";
+    EXPECT_EQ(namesIn(windows_), (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
+}
 
 // The bitmap is the program's own file: a link in its place is replaced,
 // and what it led to is never written.
