@@ -5,6 +5,7 @@ namespace kestrelle::forms {
 std::string errorText(int number) {
     switch (number) {
     case kErrInvalidProcedureCall: return "Invalid procedure call";
+    case kErrOutOfMemory: return "Out of memory";
     case kErrFileNotFound: return "File not found";
     case kErrDeviceUnavailable: return "Device unavailable";
     case kErrPermissionDenied: return "Permission denied";

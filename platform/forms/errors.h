@@ -12,6 +12,7 @@ namespace kestrelle::forms {
 
 enum ErrorNumber : int {
     kErrInvalidProcedureCall = 5,
+    kErrOutOfMemory = 7,
     kErrFileNotFound = 53,
     kErrDeviceUnavailable = 68,
     kErrPermissionDenied = 70,

@@ -18,6 +18,7 @@
 #include <QScreen>
 
 #include <exception>
+#include <new>
 
 namespace kestrelle::forms {
 namespace {
@@ -71,6 +72,9 @@ void runHandler(const std::function<void()>& handler) {
         // The program ended inside the handler: nothing more of it runs.
     } catch (const RuntimeError& e) {
         if (!endedFlag()) MsgBox(e.what(), kOkOnly);
+    } catch (const std::bad_alloc&) {
+        // What was being built is given up; the program goes on.
+        if (!endedFlag()) MsgBox(errorText(kErrOutOfMemory), kOkOnly);
     } catch (const std::exception& e) {
         if (!endedFlag()) MsgBox(std::string("Unexpected error: ") + e.what(), kOkOnly);
     }

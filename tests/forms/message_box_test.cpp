@@ -2,11 +2,16 @@
 // and default button; the host's answer comes back as the classic number;
 // carriage returns become line breaks; the caption defaults to the title.
 
+#include "platform/forms/errors.h"
 #include "platform/forms/message_style.h"
 #include "platform/forms/runtime.h"
 #include "tests/files/temp_tree.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace kestrelle {
 namespace {
@@ -70,6 +75,33 @@ TEST(MsgBox, TextAndCaptionReachTheHostInItsOwnTerms) {
     EXPECT_EQ(host->messageBoxes[0].caption, "Title");
     EXPECT_EQ(host->messageBoxes[0].icon, MessageIcon::Question);
     EXPECT_EQ(host->messageBoxes[1].caption, "Own caption");
+}
+
+// An error nothing traps abandons its handler and is told to the user in one
+// box; the program goes on.
+TEST(MsgBox, AnUntrappedErrorIsShownOnce) {
+    HostScope host;
+    struct Row {
+        const char* name;
+        std::function<void()> handler;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"run-time error", [] { forms::raise(forms::kErrPathNotFound, "c:\\none"); }, "Path not found: c:\\none"},
+        {"memory runs out", [] { throw std::bad_alloc(); }, "Out of memory"},
+        {"anything else", [] { throw std::runtime_error("odd"); }, "Unexpected error: odd"},
+    };
+    for (const auto& row : rows) {
+        host->messageBoxes.clear();
+        bool after = false;
+        forms::runHandler([&] {
+            row.handler();
+            after = true;
+        });
+        EXPECT_FALSE(after) << row.name;
+        ASSERT_EQ(host->messageBoxes.size(), 1u) << row.name;
+        EXPECT_EQ(host->messageBoxes[0].text, row.text) << row.name;
+    }
 }
 
 }  // namespace
