@@ -72,8 +72,20 @@ xfce() {
     echo "ok: xfce rgba1 = $rgba"
 }
 
-# gsettings of the desktop's background schema, as gsettings prints it.
-setting() { gsettings get "$@" 2>/dev/null; }
+# gsettings of the desktop's background schema, as gsettings prints it. A
+# read that fails (seen once on a loaded machine, with empty output) is tried
+# again for up to five seconds; what gsettings said goes to gsettings.log.
+setting() {
+    local value tries=50
+    while ((tries-- > 0)); do
+        if value=$(gsettings get "$@" 2>>"$work/gsettings.log"); then
+            printf '%s\n' "$value"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
 
 mate() {
     require_tools caja gsettings
