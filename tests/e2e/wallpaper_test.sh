@@ -65,11 +65,11 @@ check_root() {
     local what=$1 min=$2
     shift 2
     local -a points=() wants=() got
-    local spec
-    for spec in "$@"; do
-        is_covered "${spec%% *}" && continue
-        points+=("${spec%% *}")
-        wants+=("${spec#* }")
+    local probe
+    for probe in "$@"; do
+        is_covered "${probe%% *}" && continue
+        points+=("${probe%% *}")
+        wants+=("${probe#* }")
     done
     ((${#points[@]} >= min)) || { echo "$what: only ${#points[@]} root pixels lie outside the windows"; return 2; }
     capture "$shots/root.png"
