@@ -24,6 +24,7 @@ program=$build/app/kestrelle
 clicker=$build/bench/app/preview_probe
 probe=$build/bench/photos/photo_probe
 source "$here/scripts/private-x-session.sh"
+source "$here/bench/app/preview_runs.sh"
 require_tools Xvfb openbox xdotool xwininfo
 [[ -x $program && -x $clicker && -x $probe ]] || fail "build $program, $clicker and $probe first"
 start_x_session
@@ -32,75 +33,17 @@ pics=$work/drive/pics
 mkdir -p "$pics" "$work/windows"
 "$probe" make "$pics" || fail "the pictures could not be written"
 printf '[Kestrelle]\r\nExtraPictures=*.jpg\r\n' >"$work/windows/WIN.INI"
-# The viewer shows a picture tiled from its top-left corner, the first tile
-# under the framed picture box: viewer pixel (x, y) is the picture's pixel
-# (x, y), and a.bmp's colour away from the box's frame.
-watched=(40,30 300,140)
+# a.bmp's colour, away from the box's frame.
 small=(20A040 20A040)
 read -r -a photo < <("$probe" colours "$pics/photo.jpg" "${watched[@]}")
 read -r -a turned < <("$probe" colours "$pics/turned.jpg" "${watched[@]}")
 [[ ${#photo[@]} == 2 && ${#turned[@]} == 2 ]] || fail "the pictures' colours could not be read"
 export KESTRELLE_DRIVES="c=$work/drive" KESTRELLE_WINDIR="$work/windows" QT_QPA_PLATFORM=xcb
+entry[photo]=1 colours[photo]="${photo[*]}" file[photo]=$pics/photo.jpg
+entry[turned]=2 colours[turned]="${turned[*]}" file[turned]=$pics/turned.jpg
+decode() { "$probe" decode "$1" 3; }
 
-(cd "$pics" && exec "$program") >"$work/kestrelle.log" 2>&1 &
-app=$!
-pids+=($app)
-viewer=$(window_of "$app" "Image Preview Viewer") || fail "the viewer never showed"
-main=$(window_of "$app" "Kestrelle 4.0") || fail "the main window never showed"
-sleep 1
-read -r mx my < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
-
-# show ENTRY COLOUR1 COLOUR2: clicks the file list's entry ENTRY (0 a.bmp,
-# 1 photo.jpg, 2 turned.jpg; entries are 13 pixels high from client y 7) and
-# prints the milliseconds until the viewer shows those colours.
-show() {
-    "$clicker" click $((mx + 240)) $((my + 14 + 13 * $1)) "$viewer" "${watched[0]}=$2" "${watched[1]}=$3" 10000
-}
-rss() { awk '/^VmRSS:/ {print $2}' "/proc/$app/status"; }
-hwm() { awk '/^VmHWM:/ {print $2}' "/proc/$app/status"; }
-
-show 0 "${small[@]}" >/dev/null || fail "a.bmp is not what the viewer shows"
-sleep 0.5
-start_kb=$(rss)
-show 1 "${photo[@]}" >/dev/null || fail "photo.jpg did not show"
-show 0 "${small[@]}" >/dev/null || fail "a.bmp did not show again"
-show 2 "${turned[@]}" >/dev/null || fail "turned.jpg did not show"
-show 0 "${small[@]}" >/dev/null || fail "a.bmp did not show again"
-sleep 0.3
-
-declare -A floors clicks ratios backs shown_kb
-for run in $(seq "$runs"); do
-    for name in photo turned; do
-        if [[ $name == photo ]]; then entry=1 colours=("${photo[@]}"); else entry=2 colours=("${turned[@]}"); fi
-        floor=$("$probe" decode "$pics/$name.jpg" 3 | tail -n 2 | sort -g | head -n 1)
-        [[ -n $floor ]] || fail "$name.jpg could not be decoded"
-        click=$(show "$entry" "${colours[@]}") || fail "run $run: $name.jpg did not show"
-        sleep 0.5
-        kb=$(rss)
-        back=$(show 0 "${small[@]}") || fail "run $run: a.bmp did not show again"
-        sleep 0.3
-        ratio=$(awk -v c="$click" -v f="$floor" 'BEGIN { printf "%.2f", c / f }')
-        floors[$name]+="$floor " clicks[$name]+="$click " ratios[$name]+="$ratio " backs[$name]+="$back "
-        shown_kb[$name]+="$kb "
-        echo "run $run, $name.jpg: Qt's decode $floor ms; click to pixels $click ms ($ratio x);" \
-            "back to 48 x 32 $back ms; resident while shown $((kb / 1024)) MiB"
-    done
-done
-
-# median (min-max) of numbers
-summary() { printf '%s\n' $1 | sort -g | awk '{ v[NR] = $1 } END {
-    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.1f (%.1f-%.1f)", m, v[1], v[NR] }'; }
-median() { printf '%s\n' $1 | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-decoded_mib=$(awk 'BEGIN { printf "%.1f", 6000 * 4000 * 4 / 1048576 }')
-echo "--- $runs runs, medians (min-max); resident at start $((start_kb / 1024)) MiB"
-for name in photo turned; do
-    shown=$(median "${shown_kb[$name]}")
-    echo "$name.jpg: Qt's decode (the floor)        $(summary "${floors[$name]}") ms"
-    echo "$name.jpg: click to pixels              $(summary "${clicks[$name]}") ms"
-    echo "$name.jpg: click to pixels / floor      $(summary "${ratios[$name]}") x (per run)"
-    echo "$name.jpg: back to the 48 x 32 picture  $(summary "${backs[$name]}") ms"
-    echo "$name.jpg: resident while it shows      $((shown / 1024)) MiB = start + $(awk -v s="$shown" \
-        -v b="$start_kb" -v d="$decoded_mib" 'BEGIN { printf "%.2f", (s - b) / 1024 / d }') x the decoded picture ($decoded_mib MiB)"
-done
-echo "peak resident: $(($(hwm) / 1024)) MiB"
+start_program "$pics"
+warm_up photo turned
+measure_runs "$runs" decode photo turned
+print_summary "$runs" "Qt's decode" "$(awk 'BEGIN { printf "%.1f", 6000 * 4000 * 4 / 1048576 }')" photo turned
