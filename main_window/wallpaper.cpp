@@ -6,8 +6,8 @@
 // The change is made whole or not at all. Every step that fails is reported
 // to the user, and what the steps before it changed is put back: the bitmap
 // that stood there before, WIN.INI as it was. A desktop that cannot be set
-// here at all is the exception: the bitmap is left for the user to choose in
-// the desktop's own settings.
+// here at all is the exception: the bitmap and WIN.INI keep the new choice,
+// for the user to pick the file in the desktop's own settings.
 
 #include "app/program.h"
 #include "main_window/form3.h"
@@ -136,8 +136,8 @@ void Form3::Command1_Click() {
                               undo(false)));
     if (Status applied = systemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE); !applied) {
         // A desktop whose wallpaper cannot be set here was not touched: the
-        // bitmap and the tiling choice stay, so that the user can pick the
-        // file in the desktop's own settings, as the message says.
+        // bitmap and WIN.INI keep the new choice, so that the user can pick
+        // the file in the desktop's own settings, as the message says.
         if (applied.error().unsupported) return report(sentence(applied.error().message));
         return report(failure("Can't set the desktop wallpaper", applied.error().message, undo(true)));
     }

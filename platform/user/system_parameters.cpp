@@ -22,9 +22,18 @@ Status systemParametersInfo(int action, int uiParam, const std::string& paramete
     request.tiled = std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0;
     request.color = desktopBackgroundColor();
     request.keepAtLogin = (flags & SPIF_UPDATEINIFILE) != 0;
-    if (Status applied = host().setDesktopWallpaper(request); !applied) return applied;
+    if (Status applied = host().setDesktopWallpaper(request); !applied) {
+        // A desktop that cannot be set here refused nothing: the choice is
+        // recorded all the same, as it stands for the bitmap the user is
+        // sent to. A desktop that refused leaves no record.
+        if (!applied.error().unsupported || !(flags & SPIF_UPDATEINIFILE)) return applied;
+        if (Status recorded = writeProfileString("Desktop", "Wallpaper", parameter); !recorded)
+            return makeUnsupported(applied.error().message + " It cannot be recorded in " + profileNameForUser() +
+                                   " either: " + recorded.error().message);
+        return applied;
+    }
 
-    // Recorded once the desktop has taken it, so a refusal leaves no record.
+    // Recorded once the desktop has taken it.
     if (flags & SPIF_UPDATEINIFILE) {
         if (Status recorded = writeProfileString("Desktop", "Wallpaper", parameter); !recorded)
             return makeError("the desktop shows the new wallpaper, but it cannot be recorded in " +

@@ -473,29 +473,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 // On a desktop whose wallpaper cannot be set here, nothing was tried: the new
-// bitmap and the tiling choice stay for the user to pick in the desktop's own
-// settings, where the message sends them, and the message is the desktop's
-// alone.
+// bitmap stays, and WIN.INI records it, for the user to pick in the desktop's
+// own settings, where the message sends them; the message is the desktop's
+// alone. When WIN.INI cannot record it, the message adds that.
 TEST_F(InstallTest, AnUnsupportedDesktopKeepsTheNewBitmapTheMessageNames) {
     std::filesystem::create_directories(windows_);
     ASSERT_TRUE(picture::writeBitmapFile(pattern(5, 3), installed()).ok());
-    std::ofstream(winIni(), std::ios::binary) << kOldWinIni;
     const std::string text = "Kestrelle cannot set the wallpaper on Weston: this desktop is not supported, so its "
                              "wallpaper was not changed. The picture is saved as " + installed().string() +
                              "; choose that file in the desktop's own settings.";
     host_->wallpaperResult = makeUnsupported(text);
     startWith({{"a.bmp", pattern(23, 17)}});
-    forms::runHandler([] { form3().TileChecked.setValue(1); });
-    host_->messageBoxes.clear();
+    for (const bool recordFails : {false, true}) {
+        SCOPED_TRACE(recordFails ? "WIN.INI cannot record it" : "WIN.INI records it");
+        std::ofstream(winIni(), std::ios::binary | std::ios::trunc) << kOldWinIni;
+        forms::runHandler([] { form3().TileChecked.setValue(1); });
+        // The first write of WIN.INI is the tiling choice, the second the record.
+        auto writes = std::make_shared<int>(0);
+        if (recordFails) {
+            setReplaceFaultForTesting([writes](ReplaceStep step, const std::filesystem::path& target) {
+                return target.filename() == "WIN.INI" && step == ReplaceStep::Rename && ++*writes == 2;
+            });
+        }
+        host_->messageBoxes.clear();
 
-    clickChange();
+        clickChange();
+        setReplaceFaultForTesting({});
 
-    ASSERT_EQ(host_->messageBoxes.size(), 1u);
-    EXPECT_EQ(host_->messageBoxes[0].text, text);
-    EXPECT_EQ(pixelsOf(installed()), viewerPixels());
-    EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
-    EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), "w:\\OLD.BMP") << "the desktop did not take it";
-    EXPECT_EQ(namesIn(windows_), (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
+        ASSERT_EQ(host_->messageBoxes.size(), 1u);
+        EXPECT_EQ(host_->messageBoxes[0].text,
+                  recordFails ? text + " It cannot be recorded in w:\\WIN.INI (" + winIni().string() +
+                                    ") either: Input/output error."
+                              : text);
+        EXPECT_EQ(pixelsOf(installed()), viewerPixels());
+        EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
+        EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), recordFails ? "w:\\OLD.BMP" : "w:\\RIZOZIRE.BMP");
+        EXPECT_EQ(namesIn(windows_), (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
+    }
 }
 
 // The bitmap is the program's own file: a link in its place is replaced,
