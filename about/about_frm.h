@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About window: product name and version, the operating mode and
 // whether a maths coprocessor is present. Not modal; closed by OK.

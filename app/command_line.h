@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's command line, read with Qt's parser before anything else
 // starts: no display is needed to ask for help or the version, to set the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening the display the windows are shown on. Qt ends the process (an
 // abort) when its windowing platform cannot start; the program instead says

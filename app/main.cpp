@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kestrelle: with no options the program starts with its main window, whose
 // load handling runs the start-up sequence. The command line also asks for
 // help, the version, or the recorded wallpaper set again without a window.

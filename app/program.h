@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program-wide state: the variables that outlive a handler, shared by the
 // handlers of every window, the application title, and the three windows.

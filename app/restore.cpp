@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/restore.h"
 
 #include "platform/autostart/autostart_entry.h"

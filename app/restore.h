@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // kestrelle --restore: the wallpaper WIN.INI records set on the desktop once
 // more, without a window, for a desktop that forgets it when the session

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windowing platform of the program's own windows, chosen before the
 // QApplication exists.

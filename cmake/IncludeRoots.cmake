@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Include roots, no wider than the layer that owns them.
 #
 # Every header is included by its path from the top of the source tree

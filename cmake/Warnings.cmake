@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings apply to the project's own targets only.
 function(kestrelle_warnings target)
   target_compile_options(${target} PRIVATE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive, folder and file lists of the main window: a drive choice opens
 // the drive in the folder list, the folder list points the file list at the
 // open folder, a click on a file previews it and a double click hands it to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "main_window/extra_pictures.h"
 
 #include "platform/files/masks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture formats the user has asked for beside the classic ones: the
 // masks of WIN.INI's [Kestrelle] ExtraPictures, in the file lists' syntax

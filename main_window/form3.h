@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the drive, folder and file lists (or the picture
 // catalogue in their place), the "Change Kestrelle" and "Exit" buttons, the

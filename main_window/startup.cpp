@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's life cycle: the start-up sequence, the end of the
 // program, the viewer following the main window's minimised state, and the
 // three icon buttons (Float, Sink, About).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Change Kestrelle": the picture the viewer shows becomes the desktop
 // wallpaper. It is copied into the hidden Picture2, written as RIZOZIRE.BMP
 // in the Windows directory, the tiling choice goes to WIN.INI, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer: a second top-level window under the main window that shows the
 // desktop model and lets the user stretch the picture by dragging it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-off to the paint program. A bitmap file shown at its natural size
 // is opened in it directly; a picture the viewer shows scaled (on the user's
 // word) or a picture that is not a bitmap file (on a second question) goes to

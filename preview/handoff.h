@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Handing the current picture to the paint program: directly, or through the
 // clipboard for a picture that is scaled or not a bitmap file.

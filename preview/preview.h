@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Picture loading and the desktop preview: the picture goes into Picture1
 // (natural size, never stretched) and the viewer's DestinationPic, and the

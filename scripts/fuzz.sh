@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets of tests/fuzz/ with clang in build-fuzz/ and
 # runs each in turn for SECONDS (default 60):
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages listed in scripts/packages.txt that are not
 # installed yet. Says nothing and changes nothing when none is missing, so it
 # is safe to run before every build. Runs apt-get directly as root, through

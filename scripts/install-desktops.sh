@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the real desktops that the conformance suite (tests/desktops/,
 # ctest -L desktops) runs headless, from scripts/desktop-packages.txt,
 # without their recommended packages. Silent when nothing is missing; as

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the sample pictures of samples/: small files in each format the
 program previews, drawn here from scratch. Standard library only; the output
 is the same on every run, so the committed files can be checked with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots again, into docs/screenshots/: the program
 # is built, installed into a scratch prefix and driven on a private X server
 # by the end-to-end case tests/e2e/screenshots_test.sh, which cuts each

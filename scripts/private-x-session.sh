@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the end-to-end tests and the start-up benchmark: a sealed-off
 # session of their own. The caller's desktop stays out of reach (no DISPLAY,
 # WAYLAND_DISPLAY or session bus of the caller's; HOME and the XDG folders are

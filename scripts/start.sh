@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Kestrelle and starts it in the folder
 # samples/. With a display (DISPLAY or WAYLAND_DISPLAY) the program simply
 # runs on it. Without one, a virtual X display (Xvfb) and the openbox window

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Ends what scripts/start.sh started on a virtual display: the program, the
 # window manager and Xvfb, in that order, through the pid files of build/run.
 # A pid is only signalled while it still runs the program it was recorded for.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything in build/ with warnings as
 # errors and runs every test with ctest, then builds the tests again in
 # build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer and runs

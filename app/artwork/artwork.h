@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own artwork: the window icons, the icon buttons of the main
 // window and the About window's emblem. Each is 32 x 32 pixel art in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool: writes the desktop icon into a hicolor theme folder.
 //   kestrelle-theme-icons <hicolor-folder>
 #include "app/artwork/artwork.h"

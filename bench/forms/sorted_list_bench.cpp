@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Filling the sorted list the catalogue uses, one entry at a time as a drive
 // walk adds them, against inserting each entry at its sorted place in a
 // vector and against sorting everything once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stretching and tiling with the blit kernels, each case registered beside
 // its rivals so that one run compares them on the same machine state.
 //

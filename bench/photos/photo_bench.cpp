@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a 24-megapixel photograph (6000 x 4000), each case beside Qt's own
 // reader doing the same work on the same file in the same run: the engine's
 // entry point with Qt's readers on (file read, header check, completeness

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Previewing a 24-megapixel photograph as a user meets it, measured from
 # outside the program: Kestrelle on a private Xvfb with openbox, WIN.INI
 # asking for JPEG files ([Kestrelle] ExtraPictures=*.jpg), in a folder of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures and the floor for photo_preview_under_x.sh.
 //
 //   photo_probe make FOLDER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile pictures of up to 16 MB, each loaded as the program loads it
 // (loadFile: read, decode or refuse, and for a metafile the cost of playing
 // it at its natural size), then drawn as a picture box draws it at its

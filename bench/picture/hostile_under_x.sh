@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Hostile pictures as a user meets them, measured from outside the program:
 # Kestrelle on a private Xvfb with openbox in a folder of the hostile files
 # (at the sizes the faults were found at) beside a small bitmap. For each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding and writing large bitmaps, each case beside Qt's own reader or
 // writer in the same run. The inputs are generated here.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The login entry that sets the wallpaper again on a desktop that forgets it
 // when the session ends (a plain X server: the root window's picture lives

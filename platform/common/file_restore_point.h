@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What stands at a file's name, kept aside so that a replacement made after
 // it can be taken back when a later step of the same change fails.

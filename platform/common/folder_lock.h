@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An advisory lock on a folder, which serialises the processes that edit a
 // file in it. The lock is an exclusive flock on the folder itself, so there

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A value or an error, for the layer's inner functions. Errors are rich inside
 // the layer (a message that names the fault) and become the classic return

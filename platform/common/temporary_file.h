@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The temporary files the program makes beside a file it replaces or keeps
 // aside: named ".<name>.XXXXXX" (six letters or digits) after the file, and

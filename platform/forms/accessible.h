@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a screen reader sees of the forms (through Qt's accessibility, AT-SPI
 // on Linux): a form is a window named by its caption whose children are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/check_box.h"
 
 #include "platform/forms/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A check box with the value 0 (unchecked) or 1 (checked). Its Click runs
 // after the value has changed, whether the user or the program changed it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The classic faces: the free "MS Sans Serif" of Debian's fonts-wine, a
 // bitmap face of three strikes (13, 16 and 20 pixels high, which is what

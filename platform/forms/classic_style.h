@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The classic look: Qt's "Windows" style, with every text of the controls
 // drawn by classic_text.h (the bitmap face from its strikes, bold struck

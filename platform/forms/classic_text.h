@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text as the classic system drew it in a control: one face for the whole
 // text, lines broken at word boundaries within the control's width (a word

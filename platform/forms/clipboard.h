@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clipboard object of the run time: the desktop's real clipboard, which
 // every other program pastes from. Each call raises "Can't open Clipboard"

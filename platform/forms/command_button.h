@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A push button; one button of a form may be its default (Enter) or its
 // cancel (Esc) button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The base of every control: position and size in the unit of its form
 // (twips or pixels), visibility, enabled state, tab index, colours, font,

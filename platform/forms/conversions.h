@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run time's conversion of text to a number (Val): the leading number of
 // the text, blanks ignored wherever they stand, stopping at the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A drive list: the drives of the drive map as drive texts ("c: [alice]").
 // Choosing a drive, by the user or by assignment, raises Change. Each time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Run-time errors. A failing run-time operation raises a RuntimeError with the
 // classic error number. A handler that expects a failure runs the risky

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the folder and file lists read a folder: once for all the lists that
 // show it (listing.h), and with the hourglass as the pointer while a read

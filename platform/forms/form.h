@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A form: a top-level window with its controls, its client area as a drawing
 // surface, its classic properties (caption, border, position and size in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Window handles and device-context handles: small integers that stand for
 // the run time's windows, controls and drawing surfaces, as the classic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A list box, plain or sorted. A sorted one keeps its entries in ascending
 // byte order of their text however they are added, without a cost that grows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The common part of the list controls (list box, folder list, file list):
 // a view over entries with a selection index. Every press of the left

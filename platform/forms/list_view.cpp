@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/list_view.h"
 
 #include "platform/forms/list_control.h"

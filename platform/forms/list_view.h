@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The view of a list control. It tells its control where each change of the
 // highlight came from (the mouse, the keyboard), raises Click for every press

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The classic message-box style number and answer number, decoded once here
 // into the host's named values: the buttons are the low four bits (0 OK,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/off_thread.h"
 
 #include "platform/forms/runtime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Work that takes noticeable time (loading a picture) done on a thread of its
 // own while the user-interface thread goes on painting, under the hourglass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A combo box that says when its list is about to open, so its owner can
 // fill the list anew first.

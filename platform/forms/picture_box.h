@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture box: a control whose client area is a drawing surface, with an
 // optional one-pixel single-line border, auto-size to its picture, mouse

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run time's services: handler dispatch on the one UI thread, the end of
 // the program, a single yield to the event loop, message boxes, the screen and

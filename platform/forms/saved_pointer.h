@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen's mouse pointer as it was when the object was made, put back
 // when it goes, however the scope ends (an error, the end of the program

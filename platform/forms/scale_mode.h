@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The coordinate unit of a form or a picture box: user-defined (set by
 // ScaleWidth and ScaleHeight), twips, or pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting another program from a command line, as the classic Shell
 // statement did, without waiting for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entries of a sorted list, kept in ascending order of their text,
 // compared byte by byte (for UTF-8 text that is code-point order); equal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a Picture property holds: nothing, a raster picture (a loaded bitmap
 // or icon, or the retained image of a surface), or a metafile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A drawing surface: the client area of a picture box or of a form. It holds
 // a picture (drawn as its background), a retained image that can be switched

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A timer: ticks every Interval milliseconds while enabled; an interval of 0
 // stops it. Not a visible control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Layout units: twips (1/1440 inch), 15 to the pixel at 96 dpi. Fractional
 // values become integers by rounding to the nearest, halves to the even

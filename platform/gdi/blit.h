@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raster operations the program uses, as pixel work over QImage:
 // PatBlt with PATCOPY and a solid brush, BitBlt with SRCCOPY and StretchBlt
 // with SRCCOPY in the default (colour) stretch mode, which is nearest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GDI functions over the run time's device contexts: PatBlt, BitBlt and
 // StretchBlt, clipped to the destination.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One read of a host folder: every entry's name and type, read with one pass
 // of the folder's directory entries. The type comes from the entry itself

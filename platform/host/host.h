@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one small interface through which the classic layer reaches the outside
 // world: the environment, the processor, the mounted volumes, message boxes,

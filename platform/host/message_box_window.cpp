@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/host/message_box_window.h"
 
 #include "platform/forms/classic_text.h"

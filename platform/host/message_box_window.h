@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A message box as the classic system showed one: an icon, the text beside
 // it (always plain text, broken at word boundaries within five eighths of the

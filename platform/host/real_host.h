@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The host the program uses: the real environment, processor, volumes,
 // message boxes, launcher, clipboard, desktop and window manager.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An INI file held as its lines, for reading and editing without disturbing
 // anything else in it. Pure: parse() takes the file's bytes, serialise()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // WIN.INI: the file "WIN.INI" in the Windows directory, read and written
 // through IniFile (ini_file.h) with its rules for names, blanks and layout,

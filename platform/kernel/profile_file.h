@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An INI file on disk: which file its name stands for, reading it, and the
 // lock its writers share.

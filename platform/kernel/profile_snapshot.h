@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An INI file as it was before a change of some of its keys, so that the
 // change can be taken back when a later step of it fails.

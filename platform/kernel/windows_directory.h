@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Windows directory: a host folder (windows_folder.h says where it lies),
 // created on first use, and seen by the program in its drive-letter form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the Windows directory lies on the host: a folder of the user's own,
 // never one that other users share.

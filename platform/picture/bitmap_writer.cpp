@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows bitmap output: 24 bits per pixel, BITMAPINFOHEADER, bottom-up rows
 // padded to four bytes.
 #include "platform/picture/picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Little-endian reads from a byte span with the bounds checked by the caller
 // through fits(); every on-disk structure of the picture formats is

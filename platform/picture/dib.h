@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device-independent bitmap parser shared by bitmap files, headerless
 // DIBs, icon entries and the bitmaps embedded in metafiles. It runs in stages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file's bytes, read into memory of their own whose pages can be given back
 // while the rest is still in use: a decoder that reads a large bitmap once,

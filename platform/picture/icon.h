@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows icon and cursor files: a directory of entries, each a packed DIB
 // with its AND mask or a PNG stream.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the picture engine may spend on one picture: the memory of its decoded
 // image and the work of playing a metafile. A picture that needs more is

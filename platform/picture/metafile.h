@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows metafiles (WMF), with or without the placeable header: parsed once
 // into a checked record list, then played over any QPainter under a work

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bitmap records: the block transfers with and without a bitmap, the DIB
 // ones and their 16-bit-bitmap ancestors, and the bitmaps of pattern brushes.
 #include "platform/picture/metafile_player.h"

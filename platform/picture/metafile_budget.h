@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The work budget of one metafile playback. A unit is about one pixel
 // written; each record costs a fixed amount for being played, and what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The object table of a playback. A new object takes the lowest free index,
 // as GDI numbers them; the free indices are kept in order, so creating an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The object records: pens, brushes, fonts, palettes and regions, created
 // into the object table, selected into the drawing state and deleted.
 #include "platform/picture/metafile_player.h"

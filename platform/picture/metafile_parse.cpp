@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parsing a metafile: its headers, the checked record list and the natural
 // size, then the cost of playing it at that size.
 #include "platform/picture/metafile.h"

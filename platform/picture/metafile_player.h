@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plays a parsed metafile over a QPainter, record by record, under a work
 // budget (metafile_budget.h). Without a painter it only counts the work, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The on-disk structures of a Windows metafile and the constants of its
 // records, by the names the format gives them.

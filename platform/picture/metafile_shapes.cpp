@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape records: lines, rectangles, ellipses, arcs, polygons, pixels and
 // the region fills.
 #include "platform/picture/metafile_player.h"

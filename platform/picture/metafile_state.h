@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a metafile's records change as they are played: the GDI objects they
 // create and the drawing state of the device context.

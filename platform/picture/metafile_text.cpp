@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text records: TextOut and ExtTextOut in the selected font, aligned,
 // with their background and clipping rectangle.
 #include "platform/picture/metafile_player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture engine: bitmaps, icons and metafiles loaded by their content
 // (and, when asked, today's formats through Qt's readers), drawn the way a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Today's picture formats (PNG, JPEG, GIF, WebP, TIFF) read through Qt's own
 // image readers (QImageReader and the plugins of qt6-image-formats-plugins),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/user/desktop_color.h"
 
 #include "platform/forms/conversions.h"

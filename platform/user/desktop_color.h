@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop colour of WIN.INI's [colors] Background, read the one way the
 // program reads it: the viewer shows it and the wallpaper is set on it.

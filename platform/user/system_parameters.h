@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SystemParametersInfo: the one action the program uses, setting the desktop
 // wallpaper. It shows nothing: a failure comes back with its reason, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/user/window_functions.h"
 
 #include "platform/forms/list_box.h"

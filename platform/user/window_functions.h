@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // USER functions on windows: stacking order, the active window, the keyboard
 // focus and the messages the program sends to its list boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Setting the wallpaper of the user's real desktop. One adapter per kind of
 // desktop, chosen once at start from the session; each goes through that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running the desktop's own command-line tools. Every command is a program
 // and an argument list handed to the operating system as it is: nothing goes

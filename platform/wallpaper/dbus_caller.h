@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Method calls on the session bus, behind an interface so that tests can
 // record the calls instead of making them.

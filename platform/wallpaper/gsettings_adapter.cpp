@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wallpaper/gsettings_adapter.h"
 
 #include "platform/wallpaper/text_forms.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GNOME (and Budgie and Unity, which draw from GNOME's settings), Cinnamon
 // and MATE: the desktop's background schema set through `gsettings set`,

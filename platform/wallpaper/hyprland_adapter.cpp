@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wallpaper/hyprland_adapter.h"
 
 #include "platform/wallpaper/screen_picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hyprland: its wallpaper service hyprpaper, through `hyprctl hyprpaper`,
 // when it runs; swaybg otherwise. hyprpaper scales every picture to cover

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // LXQt: the desktop of pcmanfm-qt, told through its --set-wallpaper option.
 //

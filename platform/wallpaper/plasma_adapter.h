@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // KDE Plasma 5 and 6: a desktop script run by the Plasma shell over D-Bus
 // (org.kde.plasmashell /PlasmaShell org.kde.PlasmaShell.evaluateScript) that

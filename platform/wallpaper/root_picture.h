@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture for the whole X screen: the desktop colour, with the picture
 // centred on each monitor (clipped to it) or tiled from the screen's

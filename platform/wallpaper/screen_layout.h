@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The screen the desktop draws on, as the X server describes it: its size,
 // its monitors with their RandR names, and the number of workspaces the

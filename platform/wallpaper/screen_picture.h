@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture composed for the whole screen (the desktop colour with the
 // picture centred on each monitor, or tiled from the top-left corner), saved

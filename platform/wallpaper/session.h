@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which desktop the user's session runs, judged from the session's settings
 // in this order: XDG_CURRENT_DESKTOP (a colon-separated list, first known

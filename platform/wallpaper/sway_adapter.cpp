@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wallpaper/sway_adapter.h"
 
 #include "platform/common/atomic_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // sway: `swaymsg output * bg FILE tile #RRGGBB` for every output, or a
 // picture composed for each output's size with `output NAME bg FILE center

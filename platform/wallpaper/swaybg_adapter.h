@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Wayland compositors without a wallpaper setting of their own that take a
 // background client on the layer-shell protocol (labwc, wayfire, river,

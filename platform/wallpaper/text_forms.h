@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a file and a colour are written for each desktop's settings: a colour
 // as "#RRGGBB", a file as an escaped file:// URI, and the quoting of the

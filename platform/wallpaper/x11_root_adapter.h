@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plain X11, with a window manager or none and no desktop window of its own:
 // the picture becomes the root window's background pixmap. The pixmap is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the screen layout over an open Xlib connection (for the adapters
 // that already hold one); readX11Layout in screen_layout.h opens its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // XFCE: the backdrop properties of xfdesktop in the xfce4-desktop channel of
 // xfconf, over xfconf's own D-Bus interface (org.xfce.Xfconf), all calls sent

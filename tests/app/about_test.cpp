@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window: its texts from the Windows flags, opened modeless from
 // the main window's About icon, centred when loaded and only brought to the
 // front while open, closed by OK.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader sees of Kestrelle, read over AT-SPI (pyatspi): the
 main window and the viewer, then the About window opened through the About
 button's own press action. Each window's tree of roles and names must be

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program as a screen reader meets it: on a private X server and a
 # private session bus, with the accessibility bus that at-spi2-core starts
 # on it and the screen reader's switch set as a screen reader sets it, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed program's command line, run as a user runs it: each row
 // gives the options and the environment, and the stream the answer must go
 // to, its text and the exit status.

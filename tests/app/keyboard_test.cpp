@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window from the keyboard, on the real widgets: what each key does
 // on each control (the folder list moves its highlight and opens on Enter
 // or Space, Enter elsewhere presses "Change Kestrelle", the icon buttons

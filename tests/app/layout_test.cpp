@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout of the main window and of the About window: every control's
 // kind, caption, place and size, tab index, state at start, font and
 // colours, and the windows' own settings.

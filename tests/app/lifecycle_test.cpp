@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running program's life cycle: the window order switched by the Float
 // and Sink icons, the ways the program ends and what runs after the end, the
 // viewer following the main window's minimised state, and errors that no

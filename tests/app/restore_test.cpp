@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrelle --restore: the wallpaper "Change Kestrelle" recorded, handed to
 // the desktop again through the same host call without a window; and the
 // login entry that runs it, written and removed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window at twice the scale (QT_SCALE_FACTOR=2, what a 200 %
 // desktop asks for): wherever there is text, the window is the window at
 // scale 1 blown up by two, so the classic face grows with the layout

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start-up sequence: the order of its steps as seen from
 // the controls' events and the windows' own events, the busy pointer, the
 // StartingUp flag, the timer armed last, and the Windows version check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USER functions on the program's own windows and controls: the focus
 // moves and is reported by handle, the list box empties on LB_RESETCONTENT,
 // and the active window is the host's answer turned into a handle.

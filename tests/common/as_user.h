@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running a piece of a test as an unprivileged user, for the cases that only
 // such a user meets (a file of mode 000, a hard link the kernel refuses to a

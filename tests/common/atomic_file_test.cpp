@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file: what stands at the name is replaced and never written
 // through, the new file's mode, and the leftovers of writers that died.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests of the file replacement look at: the names in a folder, a
 // file's mode, and the temporary names made for a file.

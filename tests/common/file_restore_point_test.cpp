@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping what stands at a name aside and putting it back after the name
 // was replaced.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock writers of a file share: a lock on its folder, with no file of
 // its own.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool the desktop conformance scripts drive:
 //
 //   install PICTURE TILED "R G B"

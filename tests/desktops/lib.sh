@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by run.sh: a private session for one desktop, and the checks.
 #
 # The private X session of the end-to-end tests (scripts/private-x-session.sh:

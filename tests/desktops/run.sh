@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Conformance of the wallpaper on one real desktop, headless:
 #
 #   run.sh DESKTOP TOOL SHOTS [PROGRAM]

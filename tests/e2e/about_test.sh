@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The About window as a user opens it: the "About" icon shows it centred on
 # the screen with the product, the version, the operating mode and whether
 # the processor has a maths coprocessor; it does not hold up the main window;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Leaving for another program and coming back. While the user is away the
 # desktop colour in WIN.INI changes and the folder gains a file; back in the
 # program, the viewer shows the new colour round the picture and the file

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Choosing and shaping a picture as a user does: a click on a file previews
 # it; "Tile" off centres it on the WIN.INI desktop colour, on again tiles it;
 # a drag in the viewer stretches it, the tiles follow the stretched size, and

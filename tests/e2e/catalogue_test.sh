@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The catalogue of a whole drive. Ticking "Show all usable images on C" puts
 # a list of every picture of drive c: in the file list's place, DIB files
 # too, in the order of their names, and greys the folder list; a click on an

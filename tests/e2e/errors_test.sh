@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a user sees when something cannot be read. A file that is not a
 # picture, or a bitmap cut short, shows "Can't load that picture." with an OK
 # button, and the viewer keeps the picture it showed. A drive whose folder is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Handing a picture to the paint program. A double click on an icon asks
 # whether to paste it into a new picture, naming the file in capitals: No
 # leaves the clipboard alone and starts nothing, Yes puts the icon on the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh scratch prefix, as a user or a packager
 # installs it: the end-to-end cases start the program from there.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -P install.cmake

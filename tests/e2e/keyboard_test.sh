@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main window with the keyboard alone. Tab visits every control a person
 # can see, in the window's tab order, and nothing else, and Shift+Tab goes
 # back; the arrow keys move in the file list (previewing each picture), in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by every end-to-end case. The installed program is started as a
 # user starts it, on a private X session of the case's own (Xvfb, openbox and
 # a session bus from scripts/private-x-session.sh), driven only with the real

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A folder of photographs as a user keeps them, with WIN.INI's
 # [Kestrelle] ExtraPictures asking for them: the file list shows the JPEG and
 # the PNG beside the bitmap, the first file's preview is the photograph

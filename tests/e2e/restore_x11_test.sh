@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plain X (openbox, no desktop environment), where the root window's picture
 # ends with the X server. "Change Kestrelle" writes the login entry; on a new
 # X server, as at the next login, the entry's own command line puts the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The pictures of the README, taken from the installed program on a private
 # X server: the main window with the viewer, a picture centred on the
 # desktop colour and one tiled; the catalogue; the About window. Each is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up as a user meets it: started in a folder of pictures, the program
 # shows its main window and the viewer, each of its fixed size, the viewer's
 # frame directly under the main window's, and the first picture of the folder

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # "Change Kestrelle" on a plain X server with a window manager and no desktop
 # environment. The program starts in a folder holding one picture and
 # previews it; the button writes RIZOZIRE.BMP and WIN.INI, and the root

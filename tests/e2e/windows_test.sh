@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two windows under a window manager as a user handles them: minimising
 # the viewer takes both windows away and restoring the main window brings
 # both back; Float and Sink put the main window into and out of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Photographs in the catalogue and in the hand-off to the paint program:
 // the same drive walked with and without WIN.INI's [Kestrelle] ExtraPictures
 // (the catalogue keeps its DIB files either way), a catalogue entry of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small pictures of today's formats, made here: encoded with Qt's own
 // writers, with the structures Qt does not write built by hand (an animated

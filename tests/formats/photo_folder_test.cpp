@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of photographs beside a bitmap, as a user's picture folder holds
 // them: without WIN.INI's [Kestrelle] ExtraPictures the program is what it
 // always was; with it the file list shows the photographs, a click previews

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Today's formats through the picture engine's one entry point: what each is
 // shown as (size, format, the pixels a person sees) or why it is refused; and
 // that none of them is read while the program keeps to the classic formats.

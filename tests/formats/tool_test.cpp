@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tools read what the program reads: kestrelle-picture decodes today's
 // formats, and kestrelle-catalogue lists them, only when WIN.INI asks for
 // them; kestrelle-picture reads WIN.INI without creating anything.

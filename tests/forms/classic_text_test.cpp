@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classic face and its text: the strike each size asks for, whole-pixel
 // scaling at other device pixel ratios, wrapping that leaves nothing cut or
 // peeking, the outline face for glyphs the strikes lack, and names shown as

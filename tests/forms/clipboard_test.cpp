@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run time's clipboard object over the host: a picture goes on as its
 // pixels, a clipboard that cannot be taken raises "Can't open Clipboard" with
 // the host's reason, and what the object refuses never reaches the host.

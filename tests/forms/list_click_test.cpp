@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The click table of the list controls: which presses of the mouse, which
 // keys and which assignments by the program raise Click (and DblClick), for
 // a list box, a file list and a folder list, on the real widgets.

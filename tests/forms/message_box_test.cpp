@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MsgBox: the classic style number reaches the host as named icon, buttons
 // and default button; the host's answer comes back as the classic number;
 // carriage returns become line breaks; the caption defaults to the title.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting a program from a command line: the name up to the first blank,
 // the rest as one literal argument, drive-letter paths as host paths, and
 // "pbrush" as the installed paint program. Failures raise their error with

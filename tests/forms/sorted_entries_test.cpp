@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sorted list's store against a plain reference: the same entries in
 // the same order, whatever the mix of additions and reads.
 

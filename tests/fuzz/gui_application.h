@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The QGuiApplication a fuzz target that draws needs (fonts for metafile
 // text), on Qt's offscreen platform, made once for the whole run.

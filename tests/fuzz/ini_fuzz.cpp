@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for WIN.INI editing: any bytes parse, serialise back to
 // exactly the same bytes, and an edit changes only what it must (the value
 // reads back, and every entry that was readable before still reads the same).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for metafile playback: whatever parses (from bytes or a
 // metafile recipe of recipe.h) plays under its work budget without a fault;
 // a metafile accepted at load plays whole at its natural size, its prepared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for drive-letter paths: for any bytes, translating them
 // to a host path either fails or gives a path that stays inside the drive's
 // folder once every link in it is followed, whatever links, "..", case

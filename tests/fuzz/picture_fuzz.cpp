@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the picture engine: any bytes, or any recipe of
 // recipe.h for a large picture, decode to a picture or an error, never a
 // crash, a hang or an allocation past the limit; a decoded picture draws

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for today's formats: any bytes through the engine's entry
 // point with Qt's readers on decode to an error or to a picture in one of the
 // engine's two raster formats, at its natural size and within the image cap;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Structure-aware fuzzing: a small input that starts with "KSTR" is a recipe
 // for a large picture file, so a fuzzer working on inputs of a few kilobytes

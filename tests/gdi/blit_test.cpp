@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blit kernels against straightforward per-pixel references: every
 // destination pixel is checked, including the ones that must stay untouched.
 #include "platform/gdi/blit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PatBlt, BitBlt and StretchBlt on the run time's device contexts: pictures
 // shared between surfaces stay as they were when one of them is drawn on,
 // output drawn on the screen alone is lost at the next repaint, and the

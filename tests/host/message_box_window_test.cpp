@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box's presentation, on Qt's offscreen platform: plain text
 // whatever it holds, a size that fits the screen whatever its length, the
 // placement centred on the screen's free area and wholly on it, and the

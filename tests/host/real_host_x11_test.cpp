@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real host against a real X server with a window manager: a private
 // Xvfb and openbox started by this program before Qt connects to them.
 // Window stacking shows in the window manager's state, the active window is

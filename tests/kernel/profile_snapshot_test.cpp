@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking back a change of WIN.INI: byte for byte when nobody else wrote in
 // between, key by key when someone did.
 

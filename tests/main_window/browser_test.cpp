@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive, folder and file lists of the main window: how a choice flows
 // from drive to folder to file, how an unreadable drive is refused, and what
 // a drive change does to the catalogue list and the "Show all" caption.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture catalogue: the breadth-first walk of a drive and its folder
 // numbers, the view switch, the entries' folders, walks that end early, and
 // the activation check; FindListEntry's binary search over sorted lists.

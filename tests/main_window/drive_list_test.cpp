@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive list over the system's mounted volumes (a double of the storage
 // list): volumes shown with their own labels, read again each time the list
 // opens, a volume that does not answer refused when chosen.

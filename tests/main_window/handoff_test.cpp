@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-off to the paint program from the file list: which question is
 // asked, what reaches the clipboard (its pixels), which program and argument
 // list are started, and the pointer put back on every way out.

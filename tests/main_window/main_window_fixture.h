@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for the tests of the main window's browser and installation: extra
 // drives beside c:, clicks on list rows as the user makes them, and a look

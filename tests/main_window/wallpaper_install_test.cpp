@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Change Kestrelle": the viewer's picture written as RIZOZIRE.BMP in the
 // Windows directory, the tiling choice and the file recorded in WIN.INI,
 // then handed to the desktop; and what the user sees when a step fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a bitmap file: the round trip, and failures that leave the old file alone.
 #include "platform/picture/picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture engine against the shared corpus of pictures nobody here wrote.
 #include "platform/picture/icon.h"
 #include "platform/picture/picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DIB parser on small bitmaps built here, for the cases the shared
 // corpus does not have or does not isolate.
 #include "platform/picture/dib.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Icon entries built here: the AND mask at every depth, entry choice, PNG entries.
 #include "platform/picture/icon.h"
 #include "platform/picture/picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading picture files: what is not a regular file is refused unread, a
 // large bitmap decodes the same from a file as from its bytes while the file's
 // memory is handed back, and the image cap follows the process's limits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs that once crashed, hung or swelled the program (tests/data/malformed/,
 // crafted or found by the fuzzers): each gives its clean refusal or the
 // picture it describes. A file there without a row here fails the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The metafile player on small metafiles built here: mapping, state, clipping,
 // raster operations, arcs, bitmaps, text, and hostile records.
 #include "platform/picture/metafile.h"

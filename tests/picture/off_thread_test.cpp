@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading off the user-interface thread: the UI thread goes on delivering
 // posted and paint events while the work runs, timer ticks wait for the work,
 // the hourglass shows for exactly that long, and what the work throws (or a

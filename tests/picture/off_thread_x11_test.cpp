@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading off the user-interface thread on a real X server: a click the
 // user makes while a picture loads reaches the program only once the load is
 // done, and the window repaints meanwhile. The click comes from xdotool,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrelle-picture over the whole corpus: nothing crashes or hangs, good
 // files convert, and the command line reports its errors.
 #include <QProcess>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop colour from WIN.INI [colors] Background: three numbers split
 // at the first blanks, each read by Val from a buffer that goes on past the
 // end of the value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composition of the viewer, checked on what the viewer shows: the
 // picture centred on the desktop colour, the picture repeated as tiles, and
 // the frame that the Resizable option adds and removes.

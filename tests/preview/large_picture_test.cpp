@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A large picture is held once: Picture1, DestinationPic and the images of
 // their device contexts share the decoded pixels, the viewer's own images
 // are its client size, a stretch leaves only images of the stretched size,

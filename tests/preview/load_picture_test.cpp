@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a picture into Picture1 and DestinationPic: the path built from
 // folder and file name, the failure that keeps the previous picture, the
 // metafile flag, and the empty picture that a first failing load leaves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for the tests of the desktop preview and the viewer: a program
 // started over one picture in c:\pics, the viewer's client area at a chosen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stretching the picture in the viewer with the mouse, driven by mouse
 // events on DestinationPic: the edge and area limits, kept proportions, the
 // smallest box, metafiles, Timer1 during the drag, and the retained image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps what an X test saw when it failed: a screenshot of the private
 // server's screen, taken the moment the test ends as failed, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private D-Bus session bus for a test program: dbus-daemon started on a
 // socket of its own, its address put into DBUS_SESSION_BUS_ADDRESS of this

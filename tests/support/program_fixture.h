@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fixture for tests of the program's windows: a recording host, a drive c:
 // over a private temporary folder (with a start folder c:\pics), a private

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A host double for the tests: settings and machine facts are whatever the
 // test says, and every call that would reach the outside world is recorded in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared main() of the test programs: the session of whoever runs them is
 // sealed off (sealed_session.h), widget tests run on Qt's offscreen platform
 // unless a platform is named, and the QApplication lives for the whole run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A private X server for the tests that need a real one: Xvfb on a display
 // number it picks itself among those nobody holds, with -noreset so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line adapters, through a runner that records each program and
 // its argument list. The picture lives in a folder and under a name with
 // blanks, quotes, a backslash, a percent sign, a dollar sign and non-ASCII

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Wayland compositors without a wallpaper setting of their own: swaybg
 // started detached and replaced, and Hyprland's hyprpaper.
 

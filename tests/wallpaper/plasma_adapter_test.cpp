@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Plasma adapter, through a bus double that records the D-Bus call and
 // answers as the Plasma shell's script would print.
 

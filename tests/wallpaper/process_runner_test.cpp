@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real command runner, on small programs every system has.
 
 #include "platform/wallpaper/command_runner.h"

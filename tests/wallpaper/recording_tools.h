@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Doubles for the ways out to the desktop: a command runner and a D-Bus
 // caller that record what they are asked, and answer as the test says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen picture for the root window, checked pixel by pixel against
 // where each copy of the picture should be.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen picture written for desktops that cannot place the bitmap the
 // classic way: the composed screen, under one of two names in turn.
 

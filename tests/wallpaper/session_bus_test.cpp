@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Plasma adapter over a real, private D-Bus daemon, with a stand-in for
 // the Plasma shell that owns org.kde.plasmashell on that bus.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which adapter a session gets, from the session's settings.
 
 #include "platform/wallpaper/adapter.h"

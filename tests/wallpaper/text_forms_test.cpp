@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The quoting of file names and colours for the desktops' settings
 // languages: whatever the name holds, the literal ends where it should.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowing platform chosen for the program's own windows, and the
 // session bus kept from being started behind the user's back.
 

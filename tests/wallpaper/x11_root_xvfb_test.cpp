@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain X11 adapter against a real X server: a private Xvfb started by
 // the test, the root window's pixels read back from the server.
 

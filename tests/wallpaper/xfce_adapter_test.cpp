@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XFCE adapter over a double of xfconfd on D-Bus that keeps what it is
 // given, as xfconfd does.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrelle-picture: the picture engine from the command line.
 //   kestrelle-picture info FILE
 //   kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]
