@@ -41,6 +41,9 @@ plainx11() {
         local pid=$!
         track $pid
         wait_for 100 xdotool search --name "Kestrelle" || fail "the program's window did not appear"
+        # Qt reaches for the bus before it shows a window; what is looked
+        # for here is a daemon that is not there, so it is given a second
+        # to turn up.
         sleep 1
         kill "$pid"
         wait "$pid" 2>/dev/null
@@ -73,20 +76,8 @@ xfce() {
     echo "ok: xfce rgba1 = $rgba"
 }
 
-# gsettings of the desktop's background schema, as gsettings prints it. A
-# read that fails (seen once on a loaded machine, with empty output) is tried
-# again for up to five seconds; what gsettings said goes to gsettings.log.
-setting() {
-    local value tries=50
-    while ((tries-- > 0)); do
-        if value=$(gsettings get "$@" 2>>"$work/gsettings.log"); then
-            printf '%s\n' "$value"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
+# gsettings of the desktop's background schema, as gsettings prints it.
+setting() { gsettings get "$@" 2>/dev/null; }
 
 mate() {
     require_tools caja gsettings
@@ -96,6 +87,11 @@ mate() {
     for key in computer-icon-visible home-icon-visible trash-icon-visible volumes-visible network-icon-visible; do
         gsettings set org.mate.caja.desktop "$key" false || fail "dconf cannot be reached"
     done
+    # caja mends a background picture that is missing (MATE's default one is
+    # not installed here) by writing '' a moment after its window shows,
+    # which could land after the first install; give it one that exists.
+    cp "$work/second.bmp" "$work/before.bmp"
+    gsettings set org.mate.background picture-filename "'$work/before.bmp'" || fail "dconf cannot be reached"
     caja -n --force-desktop >"$work/caja.log" 2>&1 &
     track $!
     wait_for 100 xdotool search --class caja || fail "caja did not start"
@@ -253,6 +249,14 @@ sway() {
     if [[ -n $program ]]; then program_under_sway; fi
 }
 
+# Whether the screen's middle shows a colour of Plasma's own wallpaper.
+plasma_drawn() {
+    screenshot start || return 1
+    local colour
+    colour=$(convert "$shots/$desktop-start.png" -format '%[hex:p{512,300}]' info: 2>/dev/null) || return 1
+    [[ -n $colour && ${colour:0:6} != 000000 && ${colour:0:6} != FFFFFF ]]
+}
+
 plasma() {
     require_tools plasmashell
     export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
@@ -261,8 +265,10 @@ plasma() {
     plasmashell >"$work/plasmashell.log" 2>&1 &
     track $!
     wait_for 300 bus_name_owned org.kde.plasmashell || fail "plasmashell did not start"
-    # The desktop's wallpaper plugin loads a moment after the shell answers.
-    sleep 2
+    # The desktop's wallpaper plugin loads a while after the shell answers:
+    # wait until it has drawn its own picture, where Xvfb's root shows only
+    # black and white.
+    wait_for 300 plasma_drawn || fail "plasmashell drew no wallpaper (screenshot $shots/$desktop-start.png)"
     # Plasma's default panel runs along the bottom edge.
     standard_cases 0 0 1024 700
     # What Plasma saved for the next login.
