@@ -183,6 +183,10 @@ TEST_F(RealHostOnX, AMessageBoxIsCentredAtItsFinalSizeAndWhollyOnTheScreen) {
                                     "Error reading drive d: [" + std::string(3000, 'x') + "]"}) {
         SCOPED_TRACE(text.substr(0, 30));
         QRect outer;
+        const auto settled = [&](const QRect& r) {
+            return screen.contains(r) && std::abs(r.center().x() - screen.center().x()) <= 1 &&
+                   std::abs(r.center().y() - screen.center().y()) <= 1;
+        };
         QTimer::singleShot(0, [&] {
             QWidget* box = nullptr;
             const bool framed = waitFor([&] {
@@ -191,10 +195,12 @@ TEST_F(RealHostOnX, AMessageBoxIsCentredAtItsFinalSizeAndWhollyOnTheScreen) {
                        !box->windowHandle()->frameMargins().isNull();
             });
             if (framed) {
-                // The window manager may move it once more as it maps it.
-                QThread::msleep(100);
-                QCoreApplication::processEvents();
-                outer = box->frameGeometry();
+                // The window manager may move it once more as it maps it:
+                // wait for the place it settles at, keeping the last seen.
+                waitFor([&] {
+                    outer = box->frameGeometry();
+                    return settled(outer);
+                });
             }
             if (box) {
                 for (QPushButton* b : box->findChildren<QPushButton*>()) b->click();
