@@ -15,7 +15,7 @@ set -u
 source_tree=$(realpath "${1:?usage: package_test.sh SOURCE-TREE}")
 
 source "$source_tree/scripts/private-x-session.sh"
-require_tools dpkg-buildpackage dh dpkg-deb git Xvfb openbox xdotool desktop-file-validate appstreamcli
+require_tools dpkg-buildpackage dh dpkg-deb git Xvfb openbox xdotool xprop desktop-file-validate appstreamcli
 
 git -C "$source_tree" rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
     echo "SKIP: $source_tree is not a git checkout, so the files to package are not known"
@@ -106,7 +106,8 @@ pids+=($!)
 app=${pids[-1]}
 window_of "$app" '^Image Preview Viewer' >/dev/null || fail "the viewer did not appear"
 main=$(window_of "$app" '^Kestrelle 4\.0') || fail "the main window did not appear"
-sleep 0.5
+# The click goes in once the window manager has taken the window in.
+wait_for 300 sh -c "xprop -id $main _NET_FRAME_EXTENTS | grep -q '= '" || fail "openbox did not frame the main window"
 # "Exit" (client 120,192 81 x 49)
 xdotool mousemove --window "$main" 160 215 click 1
 wait_for 50 sh -c "! kill -0 $app 2>/dev/null" || fail "the program did not end on Exit"
