@@ -16,8 +16,8 @@
 #include "main_window/form3.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
-#include "platform/files/folder_prefetch.h"
 #include "platform/files/folder_read_scope.h"
+#include "platform/files/folder_walk_ahead.h"
 #include "platform/files/listing.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
@@ -30,8 +30,8 @@
 
 #include <QString>
 
-#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -88,7 +88,7 @@ long folderNumber(const std::string& entry) {
 
 // Numbers the folder at position j of Dir2 and adds its files, unless it
 // cannot be read or was numbered before (reached again through a link).
-void AddSubfolder(Form3& f, ProgramState& p, int j) {
+void AddSubfolder(Form3& f, ProgramState& p, FolderWalkAhead* ahead, int j) {
     const std::string folder = f.Dir2.List(j);
     auto contents = readFolder(driveMap(), folder);
     if (!contents) return;
@@ -96,6 +96,7 @@ void AddSubfolder(Form3& f, ProgramState& p, int j) {
         forgetFolderRead(driveMap(), folder);
         return;
     }
+    if (ahead) ahead->follow(**contents);
     ++p.FolderCount;
     p.FolderList.push_back(folder);
     AddFolderFiles(j);
@@ -110,10 +111,9 @@ WalkEnd Walk() {
     ProgramState& p = program();
     WalkState& state = walkState();
     // Each folder is read once: the read that numbers it and lists its files
-    // serves again when the walk opens it; the folders it will reach next
-    // are read ahead meanwhile.
+    // serves again when the walk opens it; the subfolders of the folders it
+    // numbers are read ahead meanwhile.
     const FolderReadScope reads;
-    const FolderPrefetch ahead;
 
     f.Command2.setVisible(false);
     f.Label1.setVisible(true);
@@ -131,21 +131,24 @@ WalkEnd Walk() {
     }
     p.LastDrive = f.Drive1.Drive();
 
+    std::optional<FolderWalkAhead> ahead;
+    if (const auto letter = dos::driveLetter(f.Dir2.Path())) {
+        if (const Drive* drive = driveMap().find(*letter)) ahead.emplace(drive->folder, f.File2.Pattern());
+    }
+    FolderWalkAhead* const readingAhead = ahead ? &*ahead : nullptr;
+
     state.walked.clear();
-    if (auto first = readFolder(driveMap(), f.Dir2.Path())) state.walked.insert({(*first)->device, (*first)->inode});
+    if (auto first = readFolder(driveMap(), f.Dir2.Path())) {
+        state.walked.insert({(*first)->device, (*first)->inode});
+        if (readingAhead) readingAhead->follow(**first);
+    }
     p.FolderCount = 1;
     p.FolderList.assign(1, std::string());
     p.FolderList.push_back(f.Dir2.Path());
     AddFolderFiles(-1);
 
-    // The walk reads ahead the subfolders of the folders a little further on
-    // in its numbering: the ones it will number next.
-    constexpr std::int32_t kAhead = 32;
-    std::int32_t askedUpTo = 0;
     std::int32_t i = 0;
     while (i < p.FolderCount) {
-        for (; askedUpTo < std::min(p.FolderCount, i + kAhead); ++askedUpTo)
-            readSubfoldersAhead(driveMap(), p.FolderList[static_cast<std::size_t>(askedUpTo + 1)]);
         if (i % 10 == 0) {
             f.Label1.setCaption(std::to_string(i) + " / " + std::to_string(p.FolderCount));
             DoEvents();
@@ -161,7 +164,7 @@ WalkEnd Walk() {
         // Its files went in when it was numbered; nothing asks for it again.
         forgetFolderRead(driveMap(), folder);
         const int subfolders = f.Dir2.ListCount();
-        for (int j = 0; j < subfolders; ++j) AddSubfolder(f, p, j);
+        for (int j = 0; j < subfolders; ++j) AddSubfolder(f, p, readingAhead, j);
     }
     return WalkEnd::Done;
 }

@@ -9,13 +9,13 @@
 //
 // A folder is read from the disk in one pass (the host's directory read),
 // which gives both its subfolders and its files; while a FolderReadScope is
-// open, every list that reads the same folder gets that one read.
+// open, every list that reads the same folder gets that one read, and while
+// a walk reads ahead (folder_walk_ahead.h) a folder it has read is taken
+// from it.
 
 #include "platform/common/result.h"
+#include "platform/files/folder_contents.h"
 
-#include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,17 +23,6 @@
 namespace kestrelle {
 
 class DriveMap;
-
-// One read of a folder.
-struct FolderContents {
-    std::string dosFolder;             // the folder as read, normalised ("c:\pics")
-    std::filesystem::path hostFolder;  // where it is on the host
-    std::uint64_t device = 0;          // its identity: a folder reached twice has the same
-    std::uint64_t inode = 0;
-    std::vector<std::string> folders;  // subfolders, shown names
-    std::vector<std::string> files;    // regular files, shown names, every one (no pattern)
-};
-using FolderRead = std::shared_ptr<const FolderContents>;
 
 // Reads a drive-letter folder ("c:\pics"), through driveMap() or a given
 // map; within an open FolderReadScope a folder read before is not read again.
@@ -43,9 +32,6 @@ Result<FolderRead> readFolder(const DriveMap& map, std::string_view dosFolder);
 Result<FolderRead> rereadFolder(const DriveMap& map, std::string_view dosFolder);
 // Drops the read of a folder from the open scopes: nothing will ask for it again.
 void forgetFolderRead(const DriveMap& map, std::string_view dosFolder);
-// Asks the running read-ahead (folder_prefetch.h) to read the subfolders of
-// a folder read before in the open scopes.
-void readSubfoldersAhead(const DriveMap& map, std::string_view dosFolder);
 // Keeps only the subfolders of a folder's read in the open scopes: its files
 // have been listed and only the folder list will ask for it again.
 void forgetFolderFiles(const DriveMap& map, std::string_view dosFolder);
@@ -67,7 +53,8 @@ Result<std::vector<std::string>> listFiles(const DriveMap& map, std::string_view
 // with no mask at all matches every name.
 bool matchesPattern(std::string_view name, std::string_view patterns);
 
-// The files of a read that match `patterns`, in the read's order.
+// The files of a read that match `patterns`, in the read's order (those
+// picked out while it was read, when they were picked for that pattern).
 std::vector<std::string> matchingFiles(const FolderContents& read, std::string_view patterns);
 
 }  // namespace kestrelle

@@ -1,0 +1,95 @@
+#include "platform/files/folder_contents.h"
+
+#include "platform/files/name_masks.h"
+#include "platform/files/names.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace kestrelle {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool within(const fs::path& path, const fs::path& root) {
+    auto [r, t] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return r == root.end();
+}
+
+void sortUnique(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+}  // namespace
+
+FolderContents folderContents(DirectoryListing listing, std::string dosFolder, fs::path hostFolder,
+                              const fs::path& driveFolder, const FilePick* pick) {
+    FolderContents contents;
+    contents.dosFolder = std::move(dosFolder);
+    contents.hostFolder = std::move(hostFolder);
+    contents.device = listing.device;
+    contents.inode = listing.inode;
+    std::optional<fs::path> root;  // resolved only when the folder holds links
+    struct Found {
+        std::string shown;
+        std::string onDisk;
+        bool operator<(const Found& other) const {
+            return shown != other.shown ? shown < other.shown : onDisk < other.onDisk;
+        }
+    };
+    std::vector<Found> subfolders;
+    contents.files.reserve(listing.entries.size());
+    for (auto& entry : listing.entries) {
+        const std::string& name = entry.name;
+        if (names::isHidden(name) || !names::isShowable(name)) continue;
+        if (entry.type == DirectoryEntry::Type::Other) continue;
+        if (entry.link) {
+            std::error_code ec;
+            if (!root) {
+                root = fs::canonical(driveFolder, ec);
+                if (ec) root = driveFolder;
+            }
+            const fs::path target = fs::canonical(contents.hostFolder / name, ec);
+            if (ec || !within(target, *root)) continue;  // dangling, looping or out of the drive
+        }
+        std::string shown = names::lowerCase(name);
+        if (entry.type == DirectoryEntry::Type::Folder) subfolders.push_back({std::move(shown), std::move(entry.name)});
+        else contents.files.push_back(std::move(shown));
+    }
+    sortUnique(contents.files);
+
+    // One entry for each shown name. Where two names on disk show alike, the
+    // one spelt as shown is that folder; when neither is, the translation
+    // decides.
+    std::sort(subfolders.begin(), subfolders.end());
+    contents.folders.reserve(subfolders.size());
+    contents.foldersOnDisk.reserve(subfolders.size());
+    for (std::size_t i = 0; i < subfolders.size();) {
+        std::size_t end = i + 1;
+        while (end < subfolders.size() && subfolders[end].shown == subfolders[i].shown) ++end;
+        Found* chosen = end - i == 1 ? &subfolders[i] : nullptr;
+        for (std::size_t k = i; k < end && !chosen; ++k)
+            if (subfolders[k].onDisk == subfolders[k].shown) chosen = &subfolders[k];
+        contents.foldersOnDisk.push_back(chosen ? std::move(chosen->onDisk) : std::string());
+        contents.folders.push_back(std::move(subfolders[i].shown));
+        i = end;
+    }
+
+    if (pick) {
+        contents.pickedPattern.emplace(pick->pattern);
+        for (const auto& file : contents.files)
+            if (pick->masks.matches(file)) contents.picked.push_back(file);
+    }
+    return contents;
+}
+
+std::string folderKey(const fs::path& driveFolder, std::string_view normalFolder) {
+    std::string key = driveFolder.native();
+    key += '\n';
+    key += names::foldCase(normalFolder);
+    return key;
+}
+
+}  // namespace kestrelle

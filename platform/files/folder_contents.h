@@ -1,0 +1,58 @@
+#pragma once
+// One read of a folder as the folder and file lists see it, and how the
+// entries of a host folder become it: names in lower case sorted by byte
+// order (code-point order of their UTF-8), hidden (dot) names, names that
+// cannot be shown in a drive-letter path and links that lead out of the drive
+// left out, a name that differs from another only in case shown once. The
+// making is pure (the host folder's entries in, the contents out) apart from
+// resolving the targets of symbolic links, and may run on any thread.
+
+#include "platform/host/directory_reader.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrelle {
+
+class NameMasks;
+
+struct FolderContents {
+    std::string dosFolder;             // the folder as read, normalised ("c:\pics")
+    std::filesystem::path hostFolder;  // where it is on the host
+    std::uint64_t device = 0;          // its identity: a folder reached twice has the same
+    std::uint64_t inode = 0;
+    std::vector<std::string> folders;  // subfolders, shown names
+    // The name on disk of each subfolder, in the order of `folders`; empty
+    // where two names on disk show alike and neither is spelt as shown (the
+    // drive map's translation then decides which is meant).
+    std::vector<std::string> foldersOnDisk;
+    std::vector<std::string> files;  // regular files, shown names, every one (no pattern)
+    // The files that match `pickedPattern`, in the order of `files`, where
+    // the read was made for a walk that lists them.
+    std::optional<std::string> pickedPattern;
+    std::vector<std::string> picked;
+};
+using FolderRead = std::shared_ptr<const FolderContents>;
+
+// The files of a walk, picked out while a folder's contents are made.
+struct FilePick {
+    std::string_view pattern;
+    const NameMasks& masks;  // the pattern's
+};
+
+// The contents of one read of a host folder: `dosFolder` is the folder as the
+// lists name it (normalised), `driveFolder` the host folder of its drive (a
+// link is listed only where its target lies inside it).
+FolderContents folderContents(DirectoryListing listing, std::string dosFolder, std::filesystem::path hostFolder,
+                              const std::filesystem::path& driveFolder, const FilePick* pick = nullptr);
+
+// The key a folder's read is kept under: its drive's host folder and its
+// case-folded, normalised drive-letter path.
+std::string folderKey(const std::filesystem::path& driveFolder, std::string_view normalFolder);
+
+}  // namespace kestrelle

@@ -1,0 +1,256 @@
+#include "platform/files/folder_walk_ahead.h"
+
+#include "platform/files/dos_path.h"
+#include "platform/files/name_masks.h"
+#include "platform/host/host.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <sched.h>
+
+namespace kestrelle {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reads finished and not yet taken: enough to keep well ahead of the walk,
+// few enough to bound the memory they hold. The threads pause at the most
+// and go on again once the walk has taken a quarter of them.
+constexpr int kMostAhead = 4096;
+constexpr int kGoOnBelow = kMostAhead * 3 / 4;
+constexpr unsigned kMostReaders = 3;
+// Folders the walk names in one go to the threads, unless one of them is
+// idle (then at once).
+constexpr std::size_t kHandOver = 32;
+
+enum Stage : int { Queued, Reading, Done };
+
+FolderWalkAhead*& current() {
+    static FolderWalkAhead* running = nullptr;
+    return running;
+}
+
+// The processors this process may run on (a CI runner may allow two).
+unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+struct Block;
+
+// One folder to read.
+struct Job {
+    std::string key;  // folderKey; the walk finds the job by it
+    std::string dosFolder;
+    fs::path hostFolder;
+    std::atomic<int> stage{Queued};
+    // Written by whoever reads the folder, before `stage` becomes Done.
+    std::optional<Result<FolderRead>> result;
+    Block* block = nullptr;
+};
+
+// Jobs are made in blocks, in the walk's order, and a block goes once every
+// job of it is done with: taken by the walk, and let go by the thread that
+// took it from the queue, if it was handed over.
+struct Block {
+    static constexpr std::size_t kJobs = 256;
+    Job jobs[kJobs];
+    std::size_t used = 0;         // the walk's
+    std::atomic<int> holds{0};    // one for the walk and one for the queue, per job
+};
+
+}  // namespace
+
+struct FolderWalkAhead::State {
+    State(fs::path drive, std::string filePattern)
+        : driveFolder(std::move(drive)), pattern(std::move(filePattern)), masks(pattern) {}
+
+    const fs::path driveFolder;
+    const std::string pattern;
+    const NameMasks masks;
+
+    // Shared by the threads and the walk, under `lock`.
+    std::mutex lock;
+    std::condition_variable work;  // something to read, room to read it in, or stop
+    std::deque<Job*> queue;
+    bool stopping = false;
+    std::atomic<int> idle{0};    // threads waiting for something to read
+    std::atomic<int> paused{0};  // threads waiting for room
+    std::atomic<int> ahead{0};   // reads the threads finished that the walk has not taken
+
+    // The walk waiting for one read.
+    std::atomic<Job*> awaited{nullptr};
+    std::mutex awaitLock;
+    std::condition_variable finished;
+
+    std::vector<std::thread> readers;
+
+    // The walk's own.
+    std::deque<std::unique_ptr<Block>> blocks;
+    std::unordered_map<std::string_view, Job*> asked;  // not yet taken, by key (into the job)
+    std::vector<Job*> toHandOver;                      // asked for, not yet handed to the threads
+
+    Job& newJob() {
+        if (blocks.empty() || blocks.back()->used == Block::kJobs) blocks.push_back(std::make_unique<Block>());
+        Block& block = *blocks.back();
+        Job& job = block.jobs[block.used++];
+        job.block = &block;
+        block.holds += 2;  // the walk's, and the queue's until it is handed over
+        return job;
+    }
+    // Lets go of a job; blocks that nobody holds any more go (the walk's).
+    void retire(Job& job) {
+        --job.block->holds;
+        while (!blocks.empty() && blocks.front()->used == Block::kJobs && blocks.front()->holds.load() == 0)
+            blocks.pop_front();
+    }
+
+    void read(Job& job) const {
+        Result<DirectoryListing> listing = host().readDirectory(job.hostFolder);
+        if (!listing) {
+            job.result.emplace(makeError("cannot open folder \"" + job.dosFolder + "\": " + listing.error().message));
+            return;
+        }
+        const FilePick pick{pattern, masks};
+        job.result.emplace(FolderRead(std::make_shared<const FolderContents>(folderContents(
+            std::move(*listing), std::move(job.dosFolder), std::move(job.hostFolder), driveFolder, &pick))));
+    }
+
+    void finish(Job& job) {
+        job.stage.store(Done);
+        if (awaited.load() == &job) {
+            const std::lock_guard<std::mutex> guard(awaitLock);
+            finished.notify_one();
+        }
+    }
+
+    void readOn() {
+        std::unique_lock<std::mutex> guard(lock);
+        while (!stopping) {
+            if (queue.empty()) {
+                ++idle;
+                work.wait(guard);
+                --idle;
+                continue;
+            }
+            if (ahead.load() >= kMostAhead) {
+                ++paused;
+                work.wait(guard);
+                --paused;
+                continue;
+            }
+            Job* job = queue.front();
+            queue.pop_front();
+            Block& block = *job->block;
+            int expected = Queued;
+            if (!job->stage.compare_exchange_strong(expected, Reading)) {
+                --block.holds;  // the walk read it itself
+                continue;
+            }
+            guard.unlock();
+            read(*job);
+            ++ahead;
+            finish(*job);
+            --block.holds;  // the last touch of the job
+            guard.lock();
+        }
+    }
+
+    void handOver() {
+        if (toHandOver.empty()) return;
+        int wake = 0;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            for (Job* job : toHandOver) {
+                if (job->stage.load() == Queued) queue.push_back(job);
+                else --job->block->holds;  // the walk read it meanwhile
+            }
+            wake = std::min(idle.load(), static_cast<int>(toHandOver.size()));
+        }
+        toHandOver.clear();
+        for (int i = 0; i < wake; ++i) work.notify_one();
+    }
+};
+
+FolderWalkAhead::FolderWalkAhead(fs::path driveFolder, std::string pattern)
+    : state_(std::make_unique<State>(std::move(driveFolder), std::move(pattern))) {
+    const unsigned processors = usableProcessors();
+    const unsigned readers = std::min(kMostReaders, processors > 1 ? processors - 1 : 0u);
+    for (unsigned i = 0; i < readers; ++i) state_->readers.emplace_back([s = state_.get()] { s->readOn(); });
+    current() = this;
+}
+
+FolderWalkAhead::~FolderWalkAhead() {
+    if (current() == this) current() = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(state_->lock);
+        state_->stopping = true;
+    }
+    state_->work.notify_all();
+    for (auto& reader : state_->readers) reader.join();
+}
+
+FolderWalkAhead* FolderWalkAhead::active() { return current(); }
+
+int FolderWalkAhead::readers() const { return static_cast<int>(state_->readers.size()); }
+
+void FolderWalkAhead::follow(const FolderContents& numbered) {
+    State& s = *state_;
+    for (std::size_t i = 0; i < numbered.folders.size(); ++i) {
+        const std::string& onDisk = numbered.foldersOnDisk[i];
+        if (onDisk.empty()) continue;  // the translation decides which folder is meant
+        std::string dosFolder = dos::join(numbered.dosFolder, numbered.folders[i]);
+        std::string key = folderKey(s.driveFolder, dosFolder);
+        if (s.asked.count(key)) continue;
+        Job& job = s.newJob();
+        job.key = std::move(key);
+        job.dosFolder = std::move(dosFolder);
+        job.hostFolder = numbered.hostFolder / onDisk;
+        s.asked.emplace(job.key, &job);
+        s.toHandOver.push_back(&job);
+    }
+    if (s.toHandOver.size() >= kHandOver || s.idle.load() > 0) s.handOver();
+}
+
+std::optional<Result<FolderRead>> FolderWalkAhead::take(const std::string& key) {
+    State& s = *state_;
+    const auto it = s.asked.find(key);
+    if (it == s.asked.end()) return std::nullopt;
+    Job& job = *it->second;
+    s.asked.erase(it);
+    int expected = Queued;
+    if (job.stage.compare_exchange_strong(expected, Reading)) {
+        // No thread has started it: reading it here is sooner than waiting.
+        s.read(job);
+        job.stage.store(Done);
+    } else {
+        if (job.stage.load() != Done) {
+            // What is still to be handed over cannot keep a thread from
+            // this read, but the threads should not run dry meanwhile.
+            s.handOver();
+            std::unique_lock<std::mutex> guard(s.awaitLock);
+            s.awaited.store(&job);
+            s.finished.wait(guard, [&] { return job.stage.load() == Done; });
+            s.awaited.store(nullptr);
+        }
+        if (--s.ahead < kGoOnBelow && s.paused.load() > 0) {
+            const std::lock_guard<std::mutex> guard(s.lock);
+            s.work.notify_all();
+        }
+    }
+    Result<FolderRead> result = std::move(*job.result);
+    s.retire(job);
+    return result;
+}
+
+}  // namespace kestrelle
