@@ -40,7 +40,8 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
         }
     };
     std::vector<Found> subfolders;
-    contents.files.reserve(listing.entries.size());
+    if (pick) contents.pickedPattern.emplace(pick->pattern);
+    else contents.files.reserve(listing.entries.size());
     for (auto& entry : listing.entries) {
         const std::string& name = entry.name;
         if (names::isHidden(name) || !names::isShowable(name)) continue;
@@ -56,9 +57,11 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
         }
         std::string shown = names::lowerCase(name);
         if (entry.type == DirectoryEntry::Type::Folder) subfolders.push_back({std::move(shown), std::move(entry.name)});
-        else contents.files.push_back(std::move(shown));
+        else if (!pick) contents.files.push_back(std::move(shown));
+        else if (pick->masks.matches(shown)) contents.picked.push_back(std::move(shown));
     }
     sortUnique(contents.files);
+    sortUnique(contents.picked);
 
     // One entry for each shown name. Where two names on disk show alike, the
     // one spelt as shown is that folder; when neither is, the translation
@@ -77,11 +80,6 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
         i = end;
     }
 
-    if (pick) {
-        contents.pickedPattern.emplace(pick->pattern);
-        for (const auto& file : contents.files)
-            if (pick->masks.matches(file)) contents.picked.push_back(file);
-    }
     return contents;
 }
 

@@ -31,15 +31,20 @@ struct FolderContents {
     // where two names on disk show alike and neither is spelt as shown (the
     // drive map's translation then decides which is meant).
     std::vector<std::string> foldersOnDisk;
-    std::vector<std::string> files;  // regular files, shown names, every one (no pattern)
-    // The files that match `pickedPattern`, in the order of `files`, where
-    // the read was made for a walk that lists them.
+    // Regular files, shown names, every one (no pattern); empty in a read
+    // made for a walk, which holds only the files it picked.
+    std::vector<std::string> files;
+    // Where the read was made for a walk: the files that match
+    // `pickedPattern`, sorted as `files` would be.
     std::optional<std::string> pickedPattern;
     std::vector<std::string> picked;
+    // Whether `files` holds every file of the folder.
+    bool everyFile() const { return !pickedPattern; }
 };
 using FolderRead = std::shared_ptr<const FolderContents>;
 
-// The files of a walk, picked out while a folder's contents are made.
+// The files of a walk, picked out while a folder's contents are made: only
+// those are kept.
 struct FilePick {
     std::string_view pattern;
     const NameMasks& masks;  // the pattern's

@@ -166,6 +166,28 @@ struct FolderWalkAhead::State {
         }
     }
 
+    // Reads, on the walk's thread, a folder asked for after `job` that no
+    // thread has started; false when there is none. The walk does this while
+    // a thread has the read it needs in hand, instead of sleeping.
+    bool readOneAfter(const Job& job) {
+        if (ahead.load() >= kMostAhead) return false;
+        auto block = std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.get() == job.block; });
+        if (block == blocks.end()) return false;
+        std::size_t from = static_cast<std::size_t>(&job - (*block)->jobs) + 1;
+        for (; block != blocks.end(); ++block, from = 0) {
+            for (std::size_t k = from; k < (*block)->used; ++k) {
+                Job& next = (*block)->jobs[k];
+                int expected = Queued;
+                if (next.stage.load() != Queued || !next.stage.compare_exchange_strong(expected, Reading)) continue;
+                read(next);
+                ++ahead;  // taken later like a thread's read
+                next.stage.store(Done);
+                return true;
+            }
+        }
+        return false;
+    }
+
     void handOver() {
         if (toHandOver.empty()) return;
         int wake = 0;
@@ -238,6 +260,12 @@ std::optional<Result<FolderRead>> FolderWalkAhead::take(const std::string& key) 
             // What is still to be handed over cannot keep a thread from
             // this read, but the threads should not run dry meanwhile.
             s.handOver();
+            // A thread has it in hand: read the next ones meanwhile, which
+            // is work the threads would do anyway.
+            while (job.stage.load() != Done && s.readOneAfter(job)) {
+            }
+        }
+        if (job.stage.load() != Done) {
             std::unique_lock<std::mutex> guard(s.awaitLock);
             s.awaited.store(&job);
             s.finished.wait(guard, [&] { return job.stage.load() == Done; });

@@ -110,11 +110,15 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
 
 bool matchesPattern(std::string_view name, std::string_view patterns) { return masksOf(patterns).matches(name); }
 
+bool holdsFilesFor(const FolderContents& contents, std::string_view patterns) {
+    return contents.everyFile() || *contents.pickedPattern == patterns;
+}
+
 std::vector<std::string> matchingFiles(const FolderContents& contents, std::string_view patterns) {
     if (contents.pickedPattern && *contents.pickedPattern == patterns) return contents.picked;
     const NameMasks& masks = masksOf(patterns);
     std::vector<std::string> out;
-    for (const auto& name : contents.files)
+    for (const auto& name : contents.everyFile() ? contents.files : contents.picked)
         if (masks.matches(name)) out.push_back(name);
     return out;
 }
@@ -139,7 +143,8 @@ void forgetFolderFiles(const DriveMap& map, std::string_view dosFolder) {
     if (!drive) return;
     const std::string key = folderKey(drive->folder, dos::normalise(dosFolder));
     const FolderRead kept = FolderReadScope::find(key);
-    if (!kept || (kept->files.empty() && kept->picked.empty())) return;
+    // A walk's read holds only the few files it picked.
+    if (!kept || !kept->everyFile() || kept->files.empty()) return;
     auto slim = std::make_shared<FolderContents>();
     slim->dosFolder = kept->dosFolder;
     slim->hostFolder = kept->hostFolder;
@@ -159,6 +164,7 @@ Result<std::vector<std::string>> listFolders(const DriveMap& map, std::string_vi
 Result<std::vector<std::string>> listFiles(const DriveMap& map, std::string_view dosFolder,
                                            std::string_view patterns) {
     auto contents = readFolder(map, dosFolder);
+    if (contents && !holdsFilesFor(**contents, patterns)) contents = rereadFolder(map, dosFolder);
     if (!contents) return contents.error();
     return matchingFiles(**contents, patterns);
 }

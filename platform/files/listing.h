@@ -53,8 +53,13 @@ Result<std::vector<std::string>> listFiles(const DriveMap& map, std::string_view
 // with no mask at all matches every name.
 bool matchesPattern(std::string_view name, std::string_view patterns);
 
+// Whether a read tells which files match `patterns`: it holds every file of
+// its folder, or it was made for a walk that picked the files of `patterns`.
+// A read that does not is read again by whoever needs those files.
+bool holdsFilesFor(const FolderContents& read, std::string_view patterns);
 // The files of a read that match `patterns`, in the read's order (those
-// picked out while it was read, when they were picked for that pattern).
+// picked out while it was read, when they were picked for that pattern; of a
+// read that does not hold them, only those of its picked files that match).
 std::vector<std::string> matchingFiles(const FolderContents& read, std::string_view patterns);
 
 }  // namespace kestrelle

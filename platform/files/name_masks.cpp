@@ -59,8 +59,10 @@ NameMasks::NameMasks(std::string_view patterns) {
             any_ = true;
             if (mask == "*.*") all_ = true;
             masks_.push_back(codePoints(mask));
-            if (isAscii(mask)) asciiMasks_.push_back(names::foldCase(mask));
-            else asciiOnly_ = false;
+            if (!isAscii(mask)) asciiOnly_ = false;
+            else if (mask[0] == '*' && mask.find_first_of("*?", 1) == std::string_view::npos)
+                asciiEndings_.push_back(names::foldCase(mask.substr(1)));  // "*.bmp": names ending so
+            else asciiMasks_.push_back(names::foldCase(mask));
         }
         if (end == std::string_view::npos) break;
         patterns.remove_prefix(end + 1);
@@ -81,6 +83,8 @@ bool NameMasks::matches(std::string_view name) const {
                 if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         }
         const std::string_view folded = lower ? name : std::string_view(copy);
+        for (const auto& ending : asciiEndings_)
+            if (folded.size() >= ending.size() && folded.substr(folded.size() - ending.size()) == ending) return true;
         for (const auto& mask : asciiMasks_)
             if (wildcardMatch(folded, std::string_view(mask))) return true;
         if (asciiOnly_) return false;

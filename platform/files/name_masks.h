@@ -20,7 +20,8 @@ public:
 
 private:
     std::vector<std::u32string> masks_;      // case-folded code points of every mask
-    std::vector<std::string> asciiMasks_;   // the ASCII masks, in lower case
+    std::vector<std::string> asciiMasks_;   // the ASCII masks with wildcards inside, in lower case
+    std::vector<std::string> asciiEndings_;  // the ASCII masks "*" + literal tail: that tail, in lower case
     bool any_ = false;
     bool all_ = false;
     bool asciiOnly_ = true;

@@ -13,7 +13,9 @@ FileListBox::FileListBox(Form& form, std::string name, const TwipsRect& design, 
     : ListControl(form, std::move(name), design, tabIndex), pattern_(std::move(pattern)) {
     const std::string start = startFolder();
     path_ = dos::displayCase(start);
-    if (auto contents = readFolderForList(start, false, false)) files_ = matchingFiles(**contents, pattern_);
+    auto contents = readFolderForList(start, false, false);
+    if (contents && !holdsFilesFor(**contents, pattern_)) contents = readFolderForList(start, true, false);
+    if (contents) files_ = matchingFiles(**contents, pattern_);
     rowsChanged(-1);
 }
 
@@ -21,6 +23,8 @@ void FileListBox::read(const std::string& path, bool fresh) {
     const std::string folder = dos::normalise(path);
     if (folder.empty()) raise(kErrPathNotFound, path);
     auto contents = readFolderForList(folder, fresh, seen());
+    // A walk's read of the folder may hold only the files of its pattern.
+    if (contents && !holdsFilesFor(**contents, pattern_)) contents = readFolderForList(folder, true, seen());
     if (!contents) raiseFolderError(folder, contents.error().message);
     path_ = dos::displayCase(folder);
     files_ = matchingFiles(**contents, pattern_);

@@ -1,6 +1,8 @@
 #include "platform/files/listing.h"
 
 #include "platform/files/drive_map.h"
+#include "platform/files/folder_read_scope.h"
+#include "platform/files/folder_walk_ahead.h"
 #include "tests/files/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,12 @@ TEST(MatchesPattern, Masks) {
         {"ÜBER.BMP", "über.*", true},
         {"noext", "*.*", true},
         {"noext", "*", true},
+        {"x.bmp", "*.BMP", true},
+        {".bmp", "*.bmp", true},  // '*' stands for no character too
+        {"bmp", "*.bmp", false},
+        {"xbmp", "*bmp", true},
+        {"x.bmp", "*.b?p", true},
+        {"x.bap", "*.b*p", true},
         {"abcbd", "a*b*d", true},
         {"abcbc", "a*b*d", false},
         {"anything", "", true},
@@ -72,6 +80,26 @@ protected:
 
 TEST_F(ListingTree, FilesMatchingInLowerCaseAndByteOrder) {
     const auto files = listFiles(map, "C:\\PICS", kPictures);
+    ASSERT_TRUE(files.ok()) << files.error().message;
+    EXPECT_EQ(*files, (Names{"a.bmp", "b.bmp", "c.ico", "d.wmf", "e.rle", "in.bmp",
+                             "x.bmp", "zz.bmp", "ünïcode.bmp"}));
+}
+
+TEST_F(ListingTree, AWalksReadHoldsItsOwnFilesAndAListOfAnotherPatternReadsAgain) {
+    const FolderReadScope scope;
+    FolderWalkAhead ahead(tree / "c", "*.rle;*.dib");
+    const auto root = readFolder(map, "c:\\");
+    ASSERT_TRUE(root.ok()) << root.error().message;
+    ahead.follow(**root);
+
+    const auto walked = readFolder(map, "c:\\pics");  // the walk's read of it
+    ASSERT_TRUE(walked.ok()) << walked.error().message;
+    EXPECT_EQ(matchingFiles(**walked, "*.rle;*.dib"), (Names{"e.rle", "f.dib"}));
+    EXPECT_TRUE(holdsFilesFor(**walked, "*.rle;*.dib"));
+    EXPECT_FALSE(holdsFilesFor(**walked, kPictures));
+    EXPECT_EQ((*walked)->folders, (Names{"alpha", "folder.bmp", "indir", "sub"}));
+
+    const auto files = listFiles(map, "c:\\pics", kPictures);
     ASSERT_TRUE(files.ok()) << files.error().message;
     EXPECT_EQ(*files, (Names{"a.bmp", "b.bmp", "c.ico", "d.wmf", "e.rle", "in.bmp",
                              "x.bmp", "zz.bmp", "ünïcode.bmp"}));
