@@ -2,10 +2,12 @@
 
 #include "platform/files/dos_path.h"
 #include "platform/files/names.h"
+#include "platform/host/directory_reader.h"
 #include "platform/host/host.h"
 #include "platform/kernel/windows_folder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -83,53 +85,81 @@ Drive volumeDrive(char letter, const MountedVolume& volume) {
 // The entries of a folder by their case-folded names, kept while the folder
 // is unchanged (same inode, same modification time), so a name given in
 // another case than it has on disk costs a listing of its folder once, not on
-// every translation. When several names fold alike, the first in byte order
+// every translation; a read of the folder made for the lists tells them too
+// (knowFolderNames). When several names fold alike, the first in byte order
 // stands for them, so the choice does not depend on the order the folder
-// happens to list them in.
+// happens to list them in. The index is one sorted array (folded name, then
+// name on disk): no node per name to make and free.
 struct FolderIndex {
-    ino_t inode = 0;
-    struct timespec modified {};
-    std::unordered_map<std::string, std::string> byFoldedName;
+    std::uint64_t inode = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    std::vector<NameOnDisk> names;
+
+    bool sameAs(const struct stat& info) const {
+        return inode == static_cast<std::uint64_t>(info.st_ino) && seconds == info.st_mtim.tv_sec &&
+               nanoseconds == info.st_mtim.tv_nsec;
+    }
+    const std::string* find(const std::string& folded) const {
+        const auto it = std::lower_bound(names.begin(), names.end(), folded,
+                                         [](const NameOnDisk& n, const std::string& key) { return n.folded < key; });
+        return it != names.end() && it->folded == folded ? &it->onDisk : nullptr;
+    }
 };
 
 FolderIndex readFolder(const fs::path& folder, const struct stat& info) {
     FolderIndex index;
-    index.inode = info.st_ino;
-    index.modified = info.st_mtim;
-    std::error_code ec;
-    for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
-        std::string candidate = entry->path().filename().string();
-        auto [slot, added] = index.byFoldedName.try_emplace(names::foldCase(candidate), candidate);
-        if (!added && candidate < slot->second) slot->second = std::move(candidate);
+    index.inode = static_cast<std::uint64_t>(info.st_ino);
+    index.seconds = info.st_mtim.tv_sec;
+    index.nanoseconds = info.st_mtim.tv_nsec;
+    auto listing = readDirectoryEntries(folder);
+    if (!listing) return index;
+    index.names.reserve(listing->entries.size());
+    for (auto& entry : listing->entries) {
+        std::string folded = names::foldCase(entry.name);
+        index.names.push_back({std::move(folded), std::move(entry.name)});
     }
+    std::sort(index.names.begin(), index.names.end());
     return index;
+}
+
+struct FolderIndexes {
+    std::mutex guard;
+    std::unordered_map<std::string, FolderIndex> byFolder;
+
+    // The index kept for a folder, made room for when it is new.
+    FolderIndex& slot(const fs::path& folder) {
+        auto it = byFolder.find(folder.native());
+        if (it != byFolder.end()) return it->second;
+        if (byFolder.size() >= 256) byFolder.clear();  // a bound, not a policy
+        return byFolder[folder.native()];
+    }
+};
+FolderIndexes& folderIndexes() {
+    static FolderIndexes indexes;
+    return indexes;
 }
 
 std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const std::string& name) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
-    static std::mutex guard;
-    static std::unordered_map<std::string, FolderIndex> indexes;
-    const std::lock_guard<std::mutex> lock(guard);
+    FolderIndexes& indexes = folderIndexes();
+    const std::lock_guard<std::mutex> lock(indexes.guard);
     const std::string wanted = names::foldCase(name);
-    auto it = indexes.find(folder.native());
-    const bool unchanged = it != indexes.end() && it->second.inode == info.st_ino &&
-                           it->second.modified.tv_sec == info.st_mtim.tv_sec &&
-                           it->second.modified.tv_nsec == info.st_mtim.tv_nsec;
-    if (unchanged) {
+    auto it = indexes.byFolder.find(folder.native());
+    if (it != indexes.byFolder.end() && it->second.sameAs(info)) {
         // A folder's time stamp moves in coarse steps, so a change made just
         // after the listing may not show in it: a hit is checked on disk,
         // and a miss reads the folder again.
-        const auto match = it->second.byFoldedName.find(wanted);
+        const std::string* match = it->second.find(wanted);
         struct stat entry {};
-        if (match != it->second.byFoldedName.end() && ::lstat((folder / match->second).c_str(), &entry) == 0)
-            return match->second;
+        if (match && ::lstat((folder / *match).c_str(), &entry) == 0) return *match;
     }
-    if (indexes.size() >= 256) indexes.clear();  // a bound, not a policy
-    it = indexes.insert_or_assign(folder.native(), readFolder(folder, info)).first;
-    const auto match = it->second.byFoldedName.find(wanted);
-    if (match == it->second.byFoldedName.end()) return std::nullopt;
-    return match->second;
+    FolderIndex& index = indexes.slot(folder);
+    index = readFolder(folder, info);
+    const std::string* match = index.find(wanted);
+    if (!match) return std::nullopt;
+    return *match;
 }
 
 // Where a symbolic link leads, resolved as far as its target exists.
@@ -436,6 +466,16 @@ DriveMap& driveMap() {
 }
 
 void resetDriveMap() { processMap().reset(); }
+
+void knowFolderNames(const fs::path& hostFolder, const DirectoryListing& listing, std::vector<NameOnDisk> names) {
+    FolderIndexes& indexes = folderIndexes();
+    const std::lock_guard<std::mutex> lock(indexes.guard);
+    FolderIndex& index = indexes.slot(hostFolder);
+    index.inode = listing.inode;
+    index.seconds = listing.modifiedSeconds;
+    index.nanoseconds = listing.modifiedNanoseconds;
+    index.names = std::move(names);
+}
 
 std::string startFolder() {
     DriveMap& map = driveMap();

@@ -32,6 +32,7 @@
 namespace kestrelle {
 
 class Host;
+struct DirectoryListing;
 
 struct Drive {
     char letter = 0;               // 'a'..'z', lower case
@@ -126,6 +127,23 @@ private:
     bool followsVolumes_ = false;
     std::map<char, std::string> currentFolders_;
 };
+
+// A name as shown (case-folded) and as it is on disk.
+struct NameOnDisk {
+    std::string folded;
+    std::string onDisk;
+    bool operator<(const NameOnDisk& other) const {
+        return folded != other.folded ? folded < other.folded : onDisk < other.onDisk;
+    }
+};
+
+// Tells the translation the names of a host folder, from a read of it made
+// for another reason, so that finding a name there without regard to case
+// needs no read of its own while the folder stays as it was (`listing`'s
+// identity and modification time). `names`: sorted, some or all of the
+// folder's names (a name not among them is looked for on disk again).
+void knowFolderNames(const std::filesystem::path& hostFolder, const DirectoryListing& listing,
+                     std::vector<NameOnDisk> names);
 
 // The process-wide map, built from host() on first use. Used from the
 // user-interface thread.

@@ -20,6 +20,7 @@
 namespace kestrelle {
 
 class NameMasks;
+struct NameOnDisk;
 
 struct FolderContents {
     std::string dosFolder;             // the folder as read, normalised ("c:\pics")
@@ -52,9 +53,13 @@ struct FilePick {
 
 // The contents of one read of a host folder: `dosFolder` is the folder as the
 // lists name it (normalised), `driveFolder` the host folder of its drive (a
-// link is listed only where its target lies inside it).
+// link is listed only where its target lies inside it). With `names`, a read
+// of a folder whose names are all ASCII also gives every name of it, listed
+// or not, case-folded beside its spelling on disk, sorted (knowFolderNames);
+// `names` is left as it was otherwise.
 FolderContents folderContents(DirectoryListing listing, std::string dosFolder, std::filesystem::path hostFolder,
-                              const std::filesystem::path& driveFolder, const FilePick* pick = nullptr);
+                              const std::filesystem::path& driveFolder, const FilePick* pick = nullptr,
+                              std::vector<NameOnDisk>* names = nullptr);
 
 // The key a folder's read is kept under: its drive's host folder and its
 // case-folded, normalised drive-letter path.

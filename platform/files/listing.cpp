@@ -98,8 +98,18 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
         return readFailure(map, *letter,
                            makeError("cannot open folder \"" + normal + "\": " + listing.error().message));
 
-    auto contents = std::make_shared<FolderContents>(
-        folderContents(std::move(*listing), std::move(normal), std::move(*hostFolder), drive->folder));
+    // The names read tell the translation where each file is on disk, so a
+    // file of this folder opened next (the first picture previewed) costs
+    // no read of its own.
+    DirectoryListing stamp;
+    stamp.device = listing->device;
+    stamp.inode = listing->inode;
+    stamp.modifiedSeconds = listing->modifiedSeconds;
+    stamp.modifiedNanoseconds = listing->modifiedNanoseconds;
+    std::vector<NameOnDisk> onDisk;
+    auto contents = std::make_shared<FolderContents>(folderContents(
+        std::move(*listing), std::move(normal), std::move(*hostFolder), drive->folder, nullptr, &onDisk));
+    if (!onDisk.empty()) knowFolderNames(contents->hostFolder, stamp, std::move(onDisk));
     learnSubfolders(key, *contents);
     FolderRead shared = std::move(contents);
     FolderReadScope::keep(key, shared);

@@ -41,6 +41,8 @@ Result<DirectoryListing> readDirectoryEntries(const std::filesystem::path& folde
     if (::fstat(fd, &self) == 0) {
         listing.device = static_cast<std::uint64_t>(self.st_dev);
         listing.inode = static_cast<std::uint64_t>(self.st_ino);
+        listing.modifiedSeconds = static_cast<std::int64_t>(self.st_mtim.tv_sec);
+        listing.modifiedNanoseconds = static_cast<std::int64_t>(self.st_mtim.tv_nsec);
     }
     alignas(dirent64) char buffer[32768];
     while (true) {

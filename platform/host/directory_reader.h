@@ -29,6 +29,9 @@ struct DirectoryEntry {
 struct DirectoryListing {
     std::uint64_t device = 0;  // the folder's identity: device and inode
     std::uint64_t inode = 0;
+    // The folder's modification time, taken before its entries were read.
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
     std::vector<DirectoryEntry> entries;  // in the order the file system gives them, without "." and ".."
 };
 

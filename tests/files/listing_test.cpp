@@ -1,8 +1,10 @@
 #include "platform/files/listing.h"
 
 #include "platform/files/drive_map.h"
+#include "platform/files/folder_contents.h"
 #include "platform/files/folder_read_scope.h"
 #include "platform/files/folder_walk_ahead.h"
+#include "platform/host/directory_reader.h"
 #include "tests/files/temp_tree.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,33 @@ TEST(MatchesPattern, Masks) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(matchesPattern(row.name, row.patterns), row.matches) << row.name << " against " << row.patterns;
+}
+
+// A read of a folder also tells every name beside its spelling on disk,
+// sorted as the translation looks them up: the names the lists leave out too,
+// names that fold alike both (the first in byte order first). A folder with a
+// name that is not ASCII tells nothing: its folded forms are not its shown ones.
+TEST(FolderContentsNames, EveryNameOnDiskWhenAllAreAscii) {
+    using Type = DirectoryEntry::Type;
+    DirectoryListing listing;
+    listing.entries = {{"Sky.BMP", Type::File}, {"Sub", Type::Folder}, {".Hidden", Type::File},
+                       {"a.BMP", Type::File},   {"A.bmp", Type::File},  {"fifo", Type::Other}};
+    std::vector<NameOnDisk> names;
+    const FolderContents contents = folderContents(listing, "c:\\", "/nowhere", "/nowhere", nullptr, &names);
+    EXPECT_EQ(contents.files, (Names{"a.bmp", "sky.bmp"}));
+    std::vector<std::pair<std::string, std::string>> told;
+    for (const auto& name : names) told.emplace_back(name.folded, name.onDisk);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{".hidden", ".Hidden"},
+                                                                      {"a.bmp", "A.bmp"},
+                                                                      {"a.bmp", "a.BMP"},
+                                                                      {"fifo", "fifo"},
+                                                                      {"sky.bmp", "Sky.BMP"},
+                                                                      {"sub", "Sub"}}));
+
+    listing.entries.push_back({"Ünïcode.BMP", Type::File});
+    std::vector<NameOnDisk> none;
+    folderContents(listing, "c:\\", "/nowhere", "/nowhere", nullptr, &none);
+    EXPECT_TRUE(none.empty());
 }
 
 class ListingTree : public ::testing::Test {
@@ -103,6 +132,24 @@ TEST_F(ListingTree, AWalksReadHoldsItsOwnFilesAndAListOfAnotherPatternReadsAgain
     ASSERT_TRUE(files.ok()) << files.error().message;
     EXPECT_EQ(*files, (Names{"a.bmp", "b.bmp", "c.ico", "d.wmf", "e.rle", "in.bmp",
                              "x.bmp", "zz.bmp", "ünïcode.bmp"}));
+}
+
+// The names told for a folder, under the host folder its read gives, are
+// what the translation of a name in it uses while the folder stays as it
+// was: a name told against what is on disk (b.bmp as a.bmp) shows it.
+TEST_F(ListingTree, TheTranslationUsesTheNamesAReadOfTheFolderTold) {
+    const auto read = readFolder(map, "c:\\pics");
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    const auto told = map.toHost("c:\\pics\\b.bmp");
+    ASSERT_TRUE(told.ok()) << told.error().message;
+    EXPECT_EQ(*told, tree / "c/pics/b.BMP");
+
+    const auto stamp = readDirectoryEntries((*read)->hostFolder);
+    ASSERT_TRUE(stamp.ok());
+    knowFolderNames((*read)->hostFolder, *stamp, {{"b.bmp", "a.bmp"}});
+    const auto translated = map.toHost("c:\\pics\\b.bmp");
+    ASSERT_TRUE(translated.ok()) << translated.error().message;
+    EXPECT_EQ(*translated, tree / "c/pics/a.bmp");
 }
 
 TEST_F(ListingTree, Folders) {
