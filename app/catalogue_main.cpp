@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrelle-catalogue HOSTFOLDER: runs the program's own catalogue walk
 // (BuildCatalogue) over a host folder seen as drive c:, on hidden windows
 // (Qt's offscreen platform, no display needed), and prints what it found:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture catalogue and the activation check.
 //
 // Decided here where the classic program left it open: the catalogue has no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture catalogue: every picture of a drive in one sorted list, List1,
 // built by a breadth-first walk of the drive's folders with the hidden lists

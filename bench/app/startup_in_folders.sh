@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up in big folders, as a user sees it: from starting the process to
 # both windows mapped with the first picture previewed, on a private Xvfb
 # with openbox, in a folder of 10 pictures and in folders of 5,000 and

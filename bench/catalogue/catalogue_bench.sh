@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The catalogue walk against its yardsticks on one generated tree (about
 # 20,000 folders and 300,000 files, 2 % pictures; make_tree.py), warm, the
 # three commands taken in turn for RUNS rounds: kestrelle-catalogue, find

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes a folder tree like a full home folder for the catalogue benchmark.
 
     make_tree.py ROOT [FOLDERS [FILES]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the catalogue benchmark, written apart from the project:
 // a minimal single-threaded breadth-first walk with readdir that lists what
 // the catalogue lists, in its output form. Folders are numbered in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a big folder: the floor (one readdir pass and a sort of the
 // names, written apart from the project), the files layer's read of it
 // (the host's directory read, names in lower case, sorted, pictures

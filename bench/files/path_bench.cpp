@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Translating drive-letter paths to host paths, beside the rival that lists
 // every parent folder on every call, in the same run:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drive-letter paths as the program sees them: "c:\", "c:\pics",
 // "c:\pics\sky.bmp". The separator is the backslash (a forward slash is

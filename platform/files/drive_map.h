@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drive letters the program sees, each mapped onto a host folder, and the
 // translation between drive-letter paths and host paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files/folder_contents.h"
 
 #include "platform/files/drive_map.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One read of a folder as the folder and file lists see it, and how the
 // entries of a host folder become it: names in lower case sorted by byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files/folder_read_scope.h"
 
 #include <unordered_map>

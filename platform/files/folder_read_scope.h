@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads of folders shared while a scope is open. A folder shown by several
 // lists (the folder list and the file list opening the same folder at

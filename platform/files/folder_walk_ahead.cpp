@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files/folder_walk_ahead.h"
 
 #include "platform/files/dos_path.h"

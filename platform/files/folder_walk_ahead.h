@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading ahead in a breadth-first walk of a drive. The walk names each
 // folder it numbers (follow); a few threads then read its subfolders, and

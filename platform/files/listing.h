@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the drive, folder and file lists show: the subfolders of a folder and
 // its files, as names in lower case sorted by byte order (code-point order of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Patterns of file masks in the file lists' syntax: masks separated by ';',
 // the blanks around a mask ignored (matchesPattern in listing.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The masks of a file pattern, ready to match names against: masks separated
 // by ';', '*' for any run of characters and '?' for exactly one, without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names as the drive-letter world sees them: which host names can be shown,
 // their lower-case display form, and case-insensitive comparison.

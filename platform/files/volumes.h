@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which of the system's mounted volumes become drives: the ones a user keeps
 // pictures on, as a file manager shows them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder list: the folders from the root of a drive down to the open
 // folder (indices -n .. -1, the open folder being -1), then the subfolders of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file list: the files of one drive-letter folder that match a pattern of
 // masks separated by ';' (matched without regard to case), names in lower

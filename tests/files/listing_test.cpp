@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files/listing.h"
 
 #include "platform/files/drive_map.h"

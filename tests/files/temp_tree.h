@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small fixtures for the file-system tests: a temporary folder tree that
 // removes itself, and a recording host installed for the test's lifetime
