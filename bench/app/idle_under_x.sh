@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the program costs while the user does nothing, and how soon it acts
 # when the user comes back: on a private Xvfb with openbox, started in
 # samples/ as a user would, the main window active.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the preview from outside the program, as a user meets it.
 //
 //   preview_probe click X Y WINDOW PX,PY=RRGGBB... [TIMEOUT_MS]

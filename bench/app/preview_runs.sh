@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The part of the from-outside preview benchmarks that is the same for every
 # kind of picture: the program started on the private X session in a folder,
 # clicks on the file list timed until the viewer shows the picture, the runs,

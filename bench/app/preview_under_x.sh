@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Previewing a large picture as a user meets it, measured from outside the
 # program: Kestrelle on a private Xvfb with openbox in a folder of three
 # bitmaps, a 48 x 32 one (a.bmp, shown at start), a 4000 x 3000 24-bit one

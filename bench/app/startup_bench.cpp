@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to both windows shown: building the main window and its controls,
 // then its load handling (version check, the viewer, the desktop colour,
 // showing both windows, previewing the first picture of the start folder),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of the whole program as a user sees it: from starting the process
 # to both windows mapped, on a private Xvfb with openbox, in samples/.
 # Usage: bench/app/startup_under_x.sh [path/to/kestrelle] [runs]

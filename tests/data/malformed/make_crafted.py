@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the crafted inputs of this folder again (the fuzzer's finds are kept
 as found). Each is named after what it did to the program before it was fixed;
 tests/picture/malformed_test.cpp says what each must give now.

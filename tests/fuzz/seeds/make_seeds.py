@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the fuzzers' seed inputs again: recipes (tests/fuzz/recipe.h) for
 the picture and metafile targets, drive-letter paths for the path target.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Seeds for qt_reader_fuzz: one small picture of each of today's formats,
 # made with ImageMagick (and Python's standard library for an EXIF segment),
 # written into this folder. Run it again to make them anew.
