@@ -173,9 +173,11 @@ TEST_F(Profile, AFileItsUserCannotReadIsReportedAndKept) {
     });
 
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(readAll(winIni()), kOldWinIni);
     EXPECT_EQ(fs::status(winIni()).permissions(), fs::perms::none);
     EXPECT_EQ(windowsFolder(), (std::vector<std::string>{"WIN.INI"}));
+    // Readable again (also when the test itself is that user) to compare.
+    ASSERT_EQ(::chmod(winIni().c_str(), 0600), 0);
+    EXPECT_EQ(readAll(winIni()), kOldWinIni);
 }
 
 // WIN.INI as a link, with c: over c/ and the Windows directory inside it.
