@@ -32,16 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/failure_screenshots.h"
-#include "tests/support/private_session_bus.h"
-#include "tests/support/sealed_session.h"
-
-// Xlib last: its macros clash with Qt's headers.
-#include "tests/support/xvfb_server.h"
+// Xlib (through the X test main) last: its macros clash with Qt's headers.
+#include "tests/support/x_test_main.h"
 
 namespace {
-
-bool g_haveServer = false;
 
 xcb_connection_t* connection() {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
@@ -82,7 +76,7 @@ bool waitFor(Condition condition) {
 class RealHostOnX : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!g_haveServer) GTEST_SKIP() << "Xvfb or openbox is not installed";
+        if (!kestrelle::testing::xTestsCanRun()) GTEST_SKIP() << kestrelle::testing::xTestsSkipReason();
     }
     kestrelle::RealHost host;
 };
@@ -360,42 +354,5 @@ TEST_F(RealHostOnX, EmptyingTheClipboardEmptiesItForEveryProgram) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const kestrelle::testing::SealedSession session;
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-
-    kestrelle::testing::PrivateSessionBus bus;
-    if (!bus.start()) std::fprintf(stderr, "no private session bus: dbus-daemon is missing or would not start\n");
-    kestrelle::testing::XvfbServer server;
-    QProcess wm;
-    // openbox runs its --startup command once it is ready to manage windows;
-    // a window mapped before then may stay unmanaged.
-    QTemporaryDir scratch;
-    const QString ready = scratch.filePath(QStringLiteral("openbox.ready"));
-    const bool tools = !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
-                       !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
-    if (tools && server.start(24, 800, 600)) {
-        qputenv("DISPLAY", QByteArray::fromStdString(server.name()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                                             QStringLiteral("touch ") + ready});
-        QElapsedTimer t;
-        t.start();
-        while (wm.waitForStarted(3000) && !QFile::exists(ready) && t.elapsed() < 5000) QThread::msleep(20);
-        g_haveServer = QFile::exists(ready);
-        if (!g_haveServer) std::fprintf(stderr, "openbox did not start on %s\n", server.name().c_str());
-        if (g_haveServer) kestrelle::testing::FailureScreenshots::install(server.name());
-    }
-    if (!g_haveServer) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    wm.terminate();
-    if (!wm.waitForFinished(3000)) {
-        wm.kill();
-        wm.waitForFinished(3000);
-    }
-    return result;
+    return kestrelle::testing::runXTests(argc, argv, {.tools = {}, .windowManager = true});
 }

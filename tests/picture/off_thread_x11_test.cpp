@@ -24,19 +24,13 @@
 #include <functional>
 #include <thread>
 
-#include "tests/support/failure_screenshots.h"
-#include "tests/support/private_session_bus.h"
-#include "tests/support/sealed_session.h"
-
-// Xlib last: its macros clash with Qt's headers.
-#include "tests/support/xvfb_server.h"
+// Xlib (through the X test main) last: its macros clash with Qt's headers.
+#include "tests/support/x_test_main.h"
 
 namespace {
 
 namespace forms = kestrelle::forms;
 using namespace std::chrono_literals;
-
-bool g_haveServer = false;
 
 class Target : public QWidget {
 public:
@@ -73,7 +67,7 @@ bool xdotool(const QStringList& arguments) {
 }
 
 TEST(OffThreadOnX, AClickDuringTheLoadWaitsForItAndTheWindowRepaintsMeanwhile) {
-    if (!g_haveServer) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (!kestrelle::testing::xTestsCanRun()) GTEST_SKIP() << kestrelle::testing::xTestsSkipReason();
     Target target;
     target.setGeometry(100, 100, 200, 150);
     target.show();
@@ -121,23 +115,5 @@ TEST(OffThreadOnX, AClickDuringTheLoadWaitsForItAndTheWindowRepaintsMeanwhile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const kestrelle::testing::SealedSession session;
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-
-    kestrelle::testing::PrivateSessionBus bus;
-    if (!bus.start()) std::fprintf(stderr, "no private session bus: dbus-daemon is missing or would not start\n");
-    kestrelle::testing::XvfbServer server;
-    const bool tools = !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
-                       !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
-    if (tools && server.start(24, 800, 600)) {
-        qputenv("DISPLAY", QByteArray::fromStdString(server.name()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        g_haveServer = true;
-        kestrelle::testing::FailureScreenshots::install(server.name());
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return kestrelle::testing::runXTests(argc, argv, {.tools = {QStringLiteral("xdotool")}});
 }
