@@ -65,7 +65,8 @@ TEST(Malformed, EachInputGivesItsRefusalOrItsPicture) {
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(kFolder)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".py") || name.ends_with(".md")) continue;
+        // The script that makes them, its notes, and Python's cache of it.
+        if (name.ends_with(".py") || name.ends_with(".md") || entry.is_directory()) continue;
         SCOPED_TRACE(name);
         const auto row = outcomes().find(name);
         ASSERT_NE(row, outcomes().end()) << "no expected outcome for this input";
