@@ -6,6 +6,8 @@
 #include "platform/files/names.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <system_error>
 #include <utility>
@@ -24,12 +26,98 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The eight bytes of `name` from `at` as one number whose order is theirs
+// (missing bytes count as zero, below every byte a name can hold).
+std::uint64_t keyAt(std::string_view name, std::size_t at) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (at + i < name.size() ? static_cast<unsigned char>(name[at + i]) : 0u);
+    return key;
+}
+
+// The order of n items by the name `nameOf(i)` gives, items alike in name
+// by `less(i, j)`: the index of each item, in order. The names of one folder
+// mostly share a beginning ("img_0001.bmp", "img_0002.bmp", ...), which
+// every comparison of whole names reads again: here each item is ordered
+// first by the eight bytes that follow the part all names share, as one
+// number, and only items whose eight bytes are alike are compared whole.
+template <typename NameOf, typename Less>
+std::vector<std::uint32_t> orderByName(std::size_t n, NameOf nameOf, Less less) {
+    std::size_t shared = 0;
+    if (n > 0) {
+        const std::string_view first = nameOf(0);
+        shared = first.size();
+        for (std::size_t i = 1; i < n && shared > 0; ++i) {
+            const std::string_view name = nameOf(i);
+            shared = std::min(shared, name.size());
+            shared = static_cast<std::size_t>(
+                std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(shared), name.begin()).first -
+                first.begin());
+        }
+    }
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t index;
+    };
+    std::vector<Keyed> keyed(n);
+    for (std::size_t i = 0; i < n; ++i) keyed[i] = {keyAt(nameOf(i), shared), static_cast<std::uint32_t>(i)};
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return less(a.index, b.index);
+    });
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = keyed[i].index;
+    return order;
+}
+
+// Puts items in an order: gathered into a new array rather than moved in
+// place along the cycles of the order, since the gathering's reads do not
+// wait on one another, while a cycle's next place is known only once its
+// last item is read, one cache miss after another in a folder of many names.
+template <typename Item>
+void gather(std::vector<Item>& items, const std::vector<std::uint32_t>& order) {
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (const std::uint32_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
+// Sorts items by the name `nameOf` gives, items alike in name by `less`.
+template <typename Item, typename NameOf, typename Less>
+void sortByName(std::vector<Item>& items, NameOf nameOf, Less less) {
+    if (items.size() < 2) return;
+    gather(items, orderByName(
+                      items.size(), [&](std::size_t i) { return nameOf(items[i]); },
+                      [&](std::uint32_t a, std::uint32_t b) { return less(items[a], items[b]); }));
+}
+
 void sortUnique(std::vector<std::string>& names) {
-    std::sort(names.begin(), names.end());
+    if (!std::is_sorted(names.begin(), names.end()))
+        sortByName(names, [](const std::string& name) -> std::string_view { return name; }, std::less<>());
     names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
+// Sorts names read in no particular order; a listing put in order
+// (orderAsShown) gives them sorted already.
+template <typename NameOf>
+void sortFound(std::vector<NameOnDisk>& found, NameOf nameOf) {
+    if (!std::is_sorted(found.begin(), found.end())) sortByName(found, nameOf, std::less<>());
+}
+
 }  // namespace
+
+void orderAsShown(DirectoryListing& listing) {
+    auto& entries = listing.entries;
+    if (entries.size() < 2) return;
+    std::vector<std::string> shown;
+    shown.reserve(entries.size());
+    for (const auto& entry : entries) shown.push_back(names::lowerCase(entry.name));
+    gather(entries, orderByName(
+                        entries.size(), [&](std::size_t i) -> std::string_view { return shown[i]; },
+                        [&](std::uint32_t a, std::uint32_t b) {
+                            return shown[a] != shown[b] ? shown[a] < shown[b] : entries[a].name < entries[b].name;
+                        }));
+}
 
 FolderContents folderContents(DirectoryListing listing, std::string dosFolder, fs::path hostFolder,
                               const fs::path& driveFolder, const FilePick* pick, std::vector<NameOnDisk>* names) {
@@ -39,13 +127,10 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
     contents.device = listing.device;
     contents.inode = listing.inode;
     std::optional<fs::path> root;  // resolved only when the folder holds links
-    struct Found {
-        std::string shown;
-        std::string onDisk;
-        bool operator<(const Found& other) const {
-            return shown != other.shown ? shown < other.shown : onDisk < other.onDisk;
-        }
-    };
+    // A name as shown (lower case, in `folded`) beside its spelling on disk,
+    // ordered by the one and then the other. It is the translation's own
+    // form, so the files' array becomes the names told without a copy.
+    using Found = NameOnDisk;
     std::vector<Found> subfolders;
     // Every name with its on-disk spelling, for the translation; told only
     // when every name is ASCII, whose case-folded form is its shown form.
@@ -75,38 +160,39 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
         else if (!pick) files.push_back({std::move(shown), std::move(entry.name)});
         else if (pick->masks.matches(shown)) contents.picked.push_back(std::move(shown));
     }
-    std::sort(files.begin(), files.end());
+    const auto shownOf = [](const Found& found) -> std::string_view { return found.folded; };
+    sortFound(files, shownOf);
     contents.files.reserve(files.size());
     for (const auto& file : files)
-        if (contents.files.empty() || contents.files.back() != file.shown) contents.files.push_back(file.shown);
+        if (contents.files.empty() || contents.files.back() != file.folded) contents.files.push_back(file.folded);
     sortUnique(contents.picked);
 
     // One entry for each shown name. Where two names on disk show alike, the
     // one spelt as shown is that folder; when neither is, the translation
     // decides.
-    std::sort(subfolders.begin(), subfolders.end());
+    sortFound(subfolders, shownOf);
     if (ascii) {
-        std::sort(others.begin(), others.end());
-        std::vector<Found> both;
-        both.reserve(files.size() + subfolders.size());
-        std::merge(files.begin(), files.end(), subfolders.begin(), subfolders.end(), std::back_inserter(both));
-        std::vector<Found> all;
-        all.reserve(both.size() + others.size());
-        std::merge(both.begin(), both.end(), others.begin(), others.end(), std::back_inserter(all));
-        names->clear();
-        names->reserve(all.size());
-        for (auto& found : all) names->push_back({std::move(found.shown), std::move(found.onDisk)});
+        sortFound(others, shownOf);
+        // The files are most of a folder: the few others are merged into
+        // their array where it lies.
+        const auto filesEnd = static_cast<std::ptrdiff_t>(files.size());
+        files.insert(files.end(), subfolders.begin(), subfolders.end());
+        const auto foldersEnd = static_cast<std::ptrdiff_t>(files.size());
+        files.insert(files.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
+        std::inplace_merge(files.begin(), files.begin() + filesEnd, files.begin() + foldersEnd);
+        std::inplace_merge(files.begin(), files.begin() + foldersEnd, files.end());
+        *names = std::move(files);
     }
     contents.folders.reserve(subfolders.size());
     contents.foldersOnDisk.reserve(subfolders.size());
     for (std::size_t i = 0; i < subfolders.size();) {
         std::size_t end = i + 1;
-        while (end < subfolders.size() && subfolders[end].shown == subfolders[i].shown) ++end;
+        while (end < subfolders.size() && subfolders[end].folded == subfolders[i].folded) ++end;
         Found* chosen = end - i == 1 ? &subfolders[i] : nullptr;
         for (std::size_t k = i; k < end && !chosen; ++k)
-            if (subfolders[k].onDisk == subfolders[k].shown) chosen = &subfolders[k];
+            if (subfolders[k].onDisk == subfolders[k].folded) chosen = &subfolders[k];
         contents.foldersOnDisk.push_back(chosen ? std::move(chosen->onDisk) : std::string());
-        contents.folders.push_back(std::move(subfolders[i].shown));
+        contents.folders.push_back(std::move(subfolders[i].folded));
         i = end;
     }
 

@@ -32,7 +32,9 @@ struct DirectoryListing {
     // The folder's modification time, taken before its entries were read.
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
-    std::vector<DirectoryEntry> entries;  // in the order the file system gives them, without "." and ".."
+    // Without "." and "..", in no order to rely on: the file system's, or
+    // one a read made ahead put them in.
+    std::vector<DirectoryEntry> entries;
 };
 
 // Reads a folder. An error (with the system's reason) when it cannot be

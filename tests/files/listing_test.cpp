@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace kestrelle {
 namespace {
 
@@ -78,6 +81,74 @@ TEST(FolderContentsNames, EveryNameOnDiskWhenAllAreAscii) {
     std::vector<NameOnDisk> none;
     folderContents(listing, "c:\\", "/nowhere", "/nowhere", nullptr, &none);
     EXPECT_TRUE(none.empty());
+}
+
+// The lists' order is byte order of the shown names whatever the names
+// share: a long common beginning, names that are the beginning of others,
+// names alike up to and past the eighth byte after what all share, bytes
+// above 0x7f, and names alike once in lower case; read in the file system's
+// order or put in order ahead. Compared with a plain sort of the same names,
+// on fixed rows and on many drawn ones.
+TEST(FolderContentsNames, ByteOrderWhateverTheNamesShare) {
+    using Type = DirectoryEntry::Type;
+    const auto expected = [](const std::vector<std::string>& onDisk) {
+        Names shown;
+        for (const auto& name : onDisk) {
+            std::string lower = name;
+            for (char& c : lower)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            shown.push_back(lower);
+        }
+        std::sort(shown.begin(), shown.end());
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        return shown;
+    };
+    // Read as the file system gives them, or put in order ahead.
+    const auto listed = [](const std::vector<std::string>& onDisk, Type type, bool ordered = false) {
+        DirectoryListing listing;
+        for (const auto& name : onDisk) listing.entries.push_back({name, type});
+        if (ordered) orderAsShown(listing);
+        std::vector<NameOnDisk> told;
+        FolderContents contents = folderContents(listing, "c:\\", "/nowhere", "/nowhere", nullptr, &told);
+        return type == Type::File ? contents.files : contents.folders;
+    };
+    const std::vector<std::vector<std::string>> rows = {
+        {"img_0002.bmp", "img_0010.bmp", "img_0001.bmp", "IMG_0001.BMP", "img_0001.bmpx"},
+        {"img", "im", "img_", "i", "img_00000000", "img_0000000", "img_000000000"},
+        {"prefix_abcdefgh_2", "prefix_abcdefgh_1", "prefix_abcdefgh", "prefix_abcdefgh_10"},
+        {"caf\xc3\xa9", "cafe", "caf\xc3\xa8", "cafZ", "caf"},
+        {"same", "SAME", "Same"},
+        {"only"},
+        {},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(listed(row, Type::File), expected(row)) << "files: " << ::testing::PrintToString(row);
+        EXPECT_EQ(listed(row, Type::Folder), expected(row)) << "folders: " << ::testing::PrintToString(row);
+        EXPECT_EQ(listed(row, Type::File, true), expected(row)) << "ordered: " << ::testing::PrintToString(row);
+    }
+    // Drawn names: a shared beginning of drawn length, then few letters, so
+    // that many names are alike over the eight bytes compared first.
+    std::uint64_t seed = 0x9e3779b97f4a7c15u;
+    const auto next = [&seed] {
+        seed += 0x9e3779b97f4a7c15u;
+        std::uint64_t z = seed;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    };
+    for (int round = 0; round < 50; ++round) {
+        const std::string shared(next() % 12, 'p');
+        std::vector<std::string> names;
+        for (int i = 0, n = static_cast<int>(next() % 300); i < n; ++i) {
+            std::string name = shared;
+            static const char* const pieces[] = {"a", "A", "b", "B", "\xc3\xa9"};
+            for (int k = 0, length = static_cast<int>(next() % 14); k < length; ++k) name += pieces[next() % 5];
+            if (name.empty()) name = "e";
+            names.push_back(name);
+        }
+        ASSERT_EQ(listed(names, Type::File), expected(names)) << "round " << round;
+        ASSERT_EQ(listed(names, Type::File, true), expected(names)) << "round " << round << ", ordered";
+    }
 }
 
 class ListingTree : public ::testing::Test {
