@@ -9,6 +9,7 @@
 #include "platform/files/names.h"
 #include "platform/host/host.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -131,6 +132,21 @@ std::vector<std::string> matchingFiles(const FolderContents& contents, std::stri
     std::vector<std::string> out;
     for (const auto& name : contents.everyFile() ? contents.files : contents.picked)
         if (masks.matches(name)) out.push_back(name);
+    return out;
+}
+
+std::shared_ptr<const std::vector<std::string>> sharedMatchingFiles(const FolderRead& read,
+                                                                    std::string_view patterns) {
+    const FolderContents& contents = *read;
+    if (contents.pickedPattern && *contents.pickedPattern == patterns) return {read, &contents.picked};
+    const NameMasks& masks = masksOf(patterns);
+    const auto& candidates = contents.everyFile() ? contents.files : contents.picked;
+    const auto firstMiss = std::find_if_not(candidates.begin(), candidates.end(),
+                                            [&](const std::string& name) { return masks.matches(name); });
+    if (firstMiss == candidates.end()) return {read, &candidates};
+    auto out = std::make_shared<std::vector<std::string>>(candidates.begin(), firstMiss);
+    for (auto it = firstMiss + 1; it != candidates.end(); ++it)
+        if (masks.matches(*it)) out->push_back(*it);
     return out;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/common/result.h"
 #include "platform/files/folder_contents.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,10 @@ bool holdsFilesFor(const FolderContents& read, std::string_view patterns);
 // picked out while it was read, when they were picked for that pattern; of a
 // read that does not hold them, only those of its picked files that match).
 std::vector<std::string> matchingFiles(const FolderContents& read, std::string_view patterns);
+// The same, shared with the read where it holds just those files (all its
+// files match, or they were picked for `patterns`) rather than copied: a
+// list of a folder of many pictures then costs the matching alone.
+std::shared_ptr<const std::vector<std::string>> sharedMatchingFiles(const FolderRead& read,
+                                                                    std::string_view patterns);
 
 }  // namespace kestrelle

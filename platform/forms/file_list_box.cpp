@@ -11,12 +11,14 @@
 namespace kestrelle::forms {
 
 FileListBox::FileListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, std::string pattern)
-    : ListControl(form, std::move(name), design, tabIndex), pattern_(std::move(pattern)) {
+    : ListControl(form, std::move(name), design, tabIndex),
+      pattern_(std::move(pattern)),
+      files_(std::make_shared<const std::vector<std::string>>()) {
     const std::string start = startFolder();
     path_ = dos::displayCase(start);
     auto contents = readFolderForList(start, false, false);
     if (contents && !holdsFilesFor(**contents, pattern_)) contents = readFolderForList(start, true, false);
-    if (contents) files_ = matchingFiles(**contents, pattern_);
+    if (contents) files_ = sharedMatchingFiles(*contents, pattern_);
     rowsChanged(-1);
 }
 
@@ -28,7 +30,7 @@ void FileListBox::read(const std::string& path, bool fresh) {
     if (contents && !holdsFilesFor(**contents, pattern_)) contents = readFolderForList(folder, true, seen());
     if (!contents) raiseFolderError(folder, contents.error().message);
     path_ = dos::displayCase(folder);
-    files_ = matchingFiles(**contents, pattern_);
+    files_ = sharedMatchingFiles(*contents, pattern_);
     rowsChanged(-1);
 }
 
@@ -45,7 +47,7 @@ std::string FileListBox::FileName() const { return List(selectedRow()); }
 
 std::string FileListBox::List(int index) const {
     if (index < 0 || index >= ListCount()) return {};
-    return files_[static_cast<std::size_t>(index)];
+    return (*files_)[static_cast<std::size_t>(index)];
 }
 
 void FileListBox::setListIndex(int index) {

@@ -6,6 +6,7 @@
 
 #include "platform/forms/list_control.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
     void setPattern(const std::string& pattern);
     // The selected file's name, empty when none is selected.
     std::string FileName() const;
-    int ListCount() const { return static_cast<int>(files_.size()); }
+    int ListCount() const { return static_cast<int>(files_->size()); }
     std::string List(int index) const;
     int ListIndex() const { return selectedRow(); }
     void setListIndex(int index);
@@ -39,7 +40,8 @@ private:
     void read(const std::string& path, bool fresh);
     std::string path_;
     std::string pattern_;
-    std::vector<std::string> files_;
+    // Shared with the folder's read where it holds just these files.
+    std::shared_ptr<const std::vector<std::string>> files_;
 };
 
 }  // namespace kestrelle::forms

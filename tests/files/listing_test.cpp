@@ -206,6 +206,31 @@ TEST_F(ListingTree, AWalksReadHoldsItsOwnFilesAndAListOfAnotherPatternReadsAgain
                              "x.bmp", "zz.bmp", "ünïcode.bmp"}));
 }
 
+// A list's files shared with the folder's read are the files it would copy
+// out of it; where every file matches (or the read picked them for the
+// pattern) they are the read's own array.
+TEST_F(ListingTree, SharedMatchingFilesAreTheMatchingFilesWithoutACopyWhereAllMatch) {
+    const auto read = readFolder(map, "c:\\pics");
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    for (const char* pattern : {kPictures, "*.bmp", "*", "*.none", "zz.bmp;a.bmp"}) {
+        const auto shared = sharedMatchingFiles(*read, pattern);
+        EXPECT_EQ(*shared, matchingFiles(**read, pattern)) << pattern;
+        EXPECT_EQ(shared.get() == &(*read)->files, std::string_view(pattern) == "*") << pattern;
+    }
+
+    const FolderReadScope scope;
+    FolderWalkAhead ahead(tree / "c", "*.rle;*.dib");
+    const auto root = readFolder(map, "c:\\");
+    ASSERT_TRUE(root.ok()) << root.error().message;
+    ahead.follow(**root);
+    const auto walked = readFolder(map, "c:\\pics");
+    ASSERT_TRUE(walked.ok()) << walked.error().message;
+    const auto picked = sharedMatchingFiles(*walked, "*.rle;*.dib");
+    EXPECT_EQ(*picked, (Names{"e.rle", "f.dib"}));
+    EXPECT_EQ(picked.get(), &(*walked)->picked);
+    EXPECT_EQ(*sharedMatchingFiles(*walked, "*.dib"), (Names{"f.dib"}));
+}
+
 // The names told for a folder, under the host folder its read gives, are
 // what the translation of a name in it uses while the folder stays as it
 // was: a name told against what is on disk (b.bmp as a.bmp) shows it.
