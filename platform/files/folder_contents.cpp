@@ -26,6 +26,9 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Below this many names a plain sort is quicker than setting up keys.
+constexpr std::size_t kFewNames = 64;
+
 // The eight bytes of `name` from `at` as one number whose order is theirs
 // (missing bytes count as zero, below every byte a name can hold).
 std::uint64_t keyAt(std::string_view name, std::size_t at) {
@@ -35,14 +38,20 @@ std::uint64_t keyAt(std::string_view name, std::size_t at) {
     return key;
 }
 
-// The order of n items by the name `nameOf(i)` gives, items alike in name
-// by `less(i, j)`: the index of each item, in order. The names of one folder
+// The order of n items by `less(i, j)`, which orders them by the name
+// `nameOf(i)` gives first: the index of each item, in order. The names of one folder
 // mostly share a beginning ("img_0001.bmp", "img_0002.bmp", ...), which
 // every comparison of whole names reads again: here each item is ordered
 // first by the eight bytes that follow the part all names share, as one
 // number, and only items whose eight bytes are alike are compared whole.
 template <typename NameOf, typename Less>
 std::vector<std::uint32_t> orderByName(std::size_t n, NameOf nameOf, Less less) {
+    if (n < kFewNames) {  // a few names: compared whole, with nothing to set up
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::sort(order.begin(), order.end(), less);
+        return order;
+    }
     std::size_t shared = 0;
     if (n > 0) {
         const std::string_view first = nameOf(0);
@@ -82,10 +91,13 @@ void gather(std::vector<Item>& items, const std::vector<std::uint32_t>& order) {
     items = std::move(sorted);
 }
 
-// Sorts items by the name `nameOf` gives, items alike in name by `less`.
+// Sorts items by `less`, which orders them by the name `nameOf` gives first.
 template <typename Item, typename NameOf, typename Less>
 void sortByName(std::vector<Item>& items, NameOf nameOf, Less less) {
-    if (items.size() < 2) return;
+    if (items.size() < kFewNames) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
     gather(items, orderByName(
                       items.size(), [&](std::size_t i) { return nameOf(items[i]); },
                       [&](std::uint32_t a, std::uint32_t b) { return less(items[a], items[b]); }));
