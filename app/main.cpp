@@ -10,18 +10,15 @@
 #include "app/windowing_platform.h"
 #include "main_window/form3.h"
 #include "platform/autostart/autostart_entry.h"
-#include "platform/files/folder_contents.h"
+#include "platform/files/listing.h"
 #include "platform/forms/runtime.h"
-#include "platform/host/directory_read_ahead.h"
 #include "platform/host/real_host.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace {
 
@@ -58,16 +55,13 @@ int runWithoutWindows(int argc, char** argv, CommandLine::Mode mode) {
 }
 
 int runWindows(int argc, char** argv) {
-    // The folder the program starts in is read, and its entries put in the
-    // order the lists show, while the display opens, most of which is
-    // waiting for the X server: in a folder of many pictures the start then
-    // takes little longer than in a folder of a few.
-    std::error_code noFolder;
-    const std::filesystem::path startFolder = std::filesystem::current_path(noFolder);
-    auto startRead =
-        noFolder ? nullptr : std::make_unique<kestrelle::DirectoryReadAhead>(startFolder, kestrelle::orderAsShown);
-
     kestrelle::prepareWindowingPlatform();
+    // The host comes before the display so that the folder the program starts
+    // in is read, on a thread of its own, while the display opens (mostly
+    // waiting for the X server): in a folder of many pictures the start then
+    // takes little longer than in a folder of a few.
+    kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    kestrelle::readStartFolderAhead();
     std::string failure;
     const auto app = kestrelle::openDisplay(argc, argv, qEnvironmentVariable("QT_QPA_PLATFORM"), failure);
     if (!app) {
@@ -80,9 +74,6 @@ int runWindows(int argc, char** argv) {
     // not end it behind their back (the About window can be the last).
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto host = std::make_unique<kestrelle::RealHost>();
-    if (startRead) host->useReadAhead(std::move(startRead));
-    kestrelle::setHost(std::move(host));
     kestrelle::forms::initialiseRuntime();
     kestrelle::forms::setApplicationTitle(kestrelle::kApplicationTitle);
 

@@ -2,8 +2,8 @@
 // Opening a big folder: the floor (one readdir pass and a sort of the
 // names, written apart from the project), the files layer's read of it
 // (the host's directory read, names in lower case, sorted, pictures
-// picked), what the lists make of entries already read (in the file
-// system's order, or in theirs), and the program's folder list opening it
+// picked), what the lists make of the entries once read, and the
+// program's folder list opening it
 // with the file list following (Dir1's path set, File1 listing the same
 // folder), at 5,000 and 50,000 pictures; each case beside the others in one
 // run, the folder warm.
@@ -85,17 +85,15 @@ void BM_ReadFolderAndPickPictures(benchmark::State& state) {
     }
 }
 
-// What the interface thread makes of a folder's entries once they are read:
-// in the file system's order (a folder opened from the list), or put in the
-// lists' order ahead on another thread (the folder the program starts in).
-void contentsOfARead(benchmark::State& state, bool ordered) {
+// What the lists make of a folder's entries once they are read (the part
+// of a read the start folder's thread does besides the reading).
+void BM_ContentsOfARead(benchmark::State& state) {
     const fs::path& path = folder(static_cast<int>(state.range(0)));
     auto listing = kestrelle::readDirectoryEntries(path);
     if (!listing) {
         state.SkipWithError(listing.error().message.c_str());
         return;
     }
-    if (ordered) kestrelle::orderAsShown(*listing);
     for (auto _ : state) {
         state.PauseTiming();
         kestrelle::DirectoryListing copy = *listing;
@@ -106,8 +104,6 @@ void contentsOfARead(benchmark::State& state, bool ordered) {
         benchmark::DoNotOptimize(names.data());
     }
 }
-void BM_ContentsOfARead(benchmark::State& state) { contentsOfARead(state, false); }
-void BM_ContentsOfAReadInOrder(benchmark::State& state) { contentsOfARead(state, true); }
 
 void BM_OpenFolderInTheLists(benchmark::State& state) {
     folder(static_cast<int>(state.range(0)));
@@ -126,7 +122,6 @@ void BM_OpenFolderInTheLists(benchmark::State& state) {
 BENCHMARK(BM_Floor_ReaddirAndSort)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFolderAndPickPictures)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentsOfARead)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ContentsOfAReadInOrder)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFolderInTheLists)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

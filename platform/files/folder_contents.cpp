@@ -109,27 +109,15 @@ void sortUnique(std::vector<std::string>& names) {
     names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
-// Sorts names read in no particular order; a listing put in order
-// (orderAsShown) gives them sorted already.
+// Sorts names read in the file system's order, unless that order is already
+// the lists' (a memory card's FAT folder often lists a camera's pictures in
+// the order they were taken, which is their names' order).
 template <typename NameOf>
 void sortFound(std::vector<NameOnDisk>& found, NameOf nameOf) {
     if (!std::is_sorted(found.begin(), found.end())) sortByName(found, nameOf, std::less<>());
 }
 
 }  // namespace
-
-void orderAsShown(DirectoryListing& listing) {
-    auto& entries = listing.entries;
-    if (entries.size() < 2) return;
-    std::vector<std::string> shown;
-    shown.reserve(entries.size());
-    for (const auto& entry : entries) shown.push_back(names::lowerCase(entry.name));
-    gather(entries, orderByName(
-                        entries.size(), [&](std::size_t i) -> std::string_view { return shown[i]; },
-                        [&](std::uint32_t a, std::uint32_t b) {
-                            return shown[a] != shown[b] ? shown[a] < shown[b] : entries[a].name < entries[b].name;
-                        }));
-}
 
 FolderContents folderContents(DirectoryListing listing, std::string dosFolder, fs::path hostFolder,
                               const fs::path& driveFolder, const FilePick* pick, std::vector<NameOnDisk>* names) {

@@ -62,12 +62,6 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, s
                               const std::filesystem::path& driveFolder, const FilePick* pick = nullptr,
                               std::vector<NameOnDisk>* names = nullptr);
 
-// Puts a listing's entries in the order folderContents gives its names: by
-// name in lower case, then by name as spelt on disk. folderContents finds
-// them in order and sorts nothing; a read made on another thread ahead of
-// its use (the folder the program starts in) is ordered there.
-void orderAsShown(DirectoryListing& listing);
-
 // The key a folder's read is kept under: its drive's host folder and its
 // case-folded, normalised drive-letter path.
 std::string folderKey(const std::filesystem::path& driveFolder, std::string_view normalFolder);

@@ -10,9 +10,14 @@
 #include "platform/host/host.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace kestrelle {
 namespace fs = std::filesystem;
@@ -59,6 +64,69 @@ Error readFailure(const DriveMap& map, char letter, Error error) {
     return error;
 }
 
+// A read made into what the lists show, not yet kept: the contents, every
+// name told to the translation, and the folder's identity and time.
+struct MadeRead {
+    FolderContents contents;
+    std::vector<NameOnDisk> names;
+    DirectoryListing stamp;
+};
+
+// Makes a read into what the lists show; pure, for any thread.
+MadeRead makeRead(DirectoryListing listing, std::string normal, fs::path hostFolder, const fs::path& driveFolder) {
+    MadeRead made;
+    made.stamp.device = listing.device;
+    made.stamp.inode = listing.inode;
+    made.stamp.modifiedSeconds = listing.modifiedSeconds;
+    made.stamp.modifiedNanoseconds = listing.modifiedNanoseconds;
+    made.contents = folderContents(std::move(listing), std::move(normal), std::move(hostFolder), driveFolder, nullptr,
+                                   &made.names);
+    return made;
+}
+
+// Keeps a read made: the names read tell the translation where each file is
+// on disk, so a file of this folder opened next (the first picture
+// previewed) costs no read of its own; the subfolders tell where they lie.
+FolderRead keepRead(const std::string& key, MadeRead made) {
+    auto contents = std::make_shared<FolderContents>(std::move(made.contents));
+    if (!made.names.empty()) knowFolderNames(contents->hostFolder, made.stamp, std::move(made.names));
+    learnSubfolders(key, *contents);
+    FolderRead shared = std::move(contents);
+    FolderReadScope::keep(key, shared);
+    return shared;
+}
+
+// The start folder's read ahead: made by its thread, taken (or dropped) by
+// the user-interface thread, which alone holds `pending`.
+struct StartRead {
+    std::mutex guard;
+    std::condition_variable finished;
+    bool done = false;
+    bool dropped = false;  // no one will take it: the thread keeps nothing
+    std::string key;
+    std::optional<Result<MadeRead>> made;
+};
+std::shared_ptr<StartRead>& pendingStartRead() {
+    static std::shared_ptr<StartRead> pending;
+    return pending;
+}
+
+// The start folder's read when `key` is its key: waits for it to be made.
+// Any call drops the read ahead, taken or not.
+std::optional<Result<MadeRead>> takeStartRead(const std::string& key) {
+    const std::shared_ptr<StartRead> state = std::exchange(pendingStartRead(), nullptr);
+    if (!state) return std::nullopt;
+    std::unique_lock<std::mutex> lock(state->guard);
+    std::optional<Result<MadeRead>> made;
+    if (state->key == key) {
+        state->finished.wait(lock, [&] { return state->done; });
+        made = std::move(state->made);
+    }
+    state->dropped = true;
+    state->made.reset();
+    return made;
+}
+
 Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fresh) {
     const auto letter = dos::driveLetter(dosFolder);
     if (!letter) return makeError("not a drive-letter path: \"" + std::string(dosFolder) + "\"");
@@ -68,6 +136,7 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
     if (!drive->ready) return map.checkReady(*letter).error();
     std::string normal = dos::normalise(dosFolder);
     const std::string key = folderKey(drive->folder, normal);
+    if (auto started = takeStartRead(key); started && *started && !fresh) return keepRead(key, std::move(**started));
     if (!fresh) {
         if (auto kept = FolderReadScope::find(key)) return kept;
         if (FolderWalkAhead* ahead = FolderWalkAhead::active()) {
@@ -100,25 +169,41 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
         return readFailure(map, *letter,
                            makeError("cannot open folder \"" + normal + "\": " + listing.error().message));
 
-    // The names read tell the translation where each file is on disk, so a
-    // file of this folder opened next (the first picture previewed) costs
-    // no read of its own.
-    DirectoryListing stamp;
-    stamp.device = listing->device;
-    stamp.inode = listing->inode;
-    stamp.modifiedSeconds = listing->modifiedSeconds;
-    stamp.modifiedNanoseconds = listing->modifiedNanoseconds;
-    std::vector<NameOnDisk> onDisk;
-    auto contents = std::make_shared<FolderContents>(folderContents(
-        std::move(*listing), std::move(normal), std::move(*hostFolder), drive->folder, nullptr, &onDisk));
-    if (!onDisk.empty()) knowFolderNames(contents->hostFolder, stamp, std::move(onDisk));
-    learnSubfolders(key, *contents);
-    FolderRead shared = std::move(contents);
-    FolderReadScope::keep(key, shared);
-    return shared;
+    return keepRead(key, makeRead(std::move(*listing), std::move(normal), std::move(*hostFolder), drive->folder));
 }
 
 }  // namespace
+
+void readStartFolderAhead() {
+    const DriveMap& map = driveMap();
+    const std::string start = startFolder();
+    const auto letter = dos::driveLetter(start);
+    const Drive* drive = letter ? map.find(*letter) : nullptr;
+    if (!drive || !drive->ready) return;
+    std::string normal = dos::normalise(start);
+    auto hostFolder = map.toHost(normal);
+    if (!hostFolder) return;
+    auto state = std::make_shared<StartRead>();
+    state->key = folderKey(drive->folder, normal);
+    // The thread holds the state with the user-interface thread, which may
+    // drop it first; one that cannot be started leaves nothing to take.
+    try {
+        std::thread([state, normal = std::move(normal), hostFolder = std::move(*hostFolder),
+                     driveFolder = drive->folder]() mutable {
+            Result<DirectoryListing> listing = host().readDirectory(hostFolder);
+            std::optional<Result<MadeRead>> made;
+            if (listing) made.emplace(makeRead(std::move(*listing), std::move(normal), std::move(hostFolder), driveFolder));
+            else made.emplace(listing.error());
+            const std::lock_guard<std::mutex> lock(state->guard);
+            if (!state->dropped) state->made = std::move(made);
+            state->done = true;
+            state->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return;
+    }
+    pendingStartRead() = std::move(state);
+}
 
 bool matchesPattern(std::string_view name, std::string_view patterns) { return masksOf(patterns).matches(name); }
 

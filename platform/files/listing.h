@@ -12,7 +12,8 @@
 // which gives both its subfolders and its files; while a FolderReadScope is
 // open, every list that reads the same folder gets that one read, and while
 // a walk reads ahead (folder_walk_ahead.h) a folder it has read is taken
-// from it.
+// from it. The folder the program starts in can be read ahead too
+// (readStartFolderAhead).
 
 #include "platform/common/result.h"
 #include "platform/files/folder_contents.h"
@@ -32,6 +33,17 @@ Result<FolderRead> readFolder(std::string_view dosFolder);
 Result<FolderRead> readFolder(const DriveMap& map, std::string_view dosFolder);
 // The same, always from the disk (a refresh); an open scope keeps the new read.
 Result<FolderRead> rereadFolder(const DriveMap& map, std::string_view dosFolder);
+// Reads the folder the program starts in (startFolder) on a thread of its
+// own, and makes it into what the lists show there, while the caller goes on
+// (the program opens its display meanwhile, which is mostly waiting for the
+// X server). The first read of that folder through this layer takes it,
+// waiting for it if it is not done; a read of any other folder, or a fresh
+// read of that one, first drops it, so it never stands in for a later read.
+// For the user-interface thread, once the host is set; nothing happens when
+// the start folder's drive is known not to answer or its folder cannot be
+// found (the lists' own read then says why).
+void readStartFolderAhead();
+
 // Drops the read of a folder from the open scopes: nothing will ask for it again.
 void forgetFolderRead(const DriveMap& map, std::string_view dosFolder);
 // Keeps only the subfolders of a folder's read in the open scopes: its files

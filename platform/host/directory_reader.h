@@ -32,9 +32,7 @@ struct DirectoryListing {
     // The folder's modification time, taken before its entries were read.
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
-    // Without "." and "..", in no order to rely on: the file system's, or
-    // one a read made ahead put them in.
-    std::vector<DirectoryEntry> entries;
+    std::vector<DirectoryEntry> entries;  // in the order the file system gives them, without "." and ".."
 };
 
 // Reads a folder. An error (with the system's reason) when it cannot be

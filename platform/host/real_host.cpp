@@ -3,7 +3,6 @@
 
 #include "platform/autostart/autostart_entry.h"
 #include "platform/files/volumes.h"
-#include "platform/host/directory_read_ahead.h"
 #include "platform/host/message_box_window.h"
 #include "platform/wallpaper/adapter.h"
 
@@ -170,14 +169,6 @@ std::vector<MountedVolume> RealHost::mountedVolumes() const {
         mounted.push_back(std::move(volume));
     }
     return userVolumes(std::move(mounted), setting("USER").value_or(""));
-}
-
-void RealHost::useReadAhead(std::unique_ptr<DirectoryReadAhead> ahead) { readAhead_ = std::move(ahead); }
-
-Result<DirectoryListing> RealHost::readDirectory(const std::filesystem::path& folder) const {
-    if (readAhead_)
-        if (auto read = readAhead_->take(folder)) return std::move(*read);
-    return readDirectoryEntries(folder);
 }
 
 std::filesystem::path RealHost::workingFolder() const {

@@ -15,22 +15,16 @@ namespace wallpaper {
 class Adapter;
 }
 class ActiveWindowWatch;
-class DirectoryReadAhead;
 
 class RealHost : public Host {
 public:
     RealHost();
     ~RealHost() override;
 
-    // A read of a folder started before the host was (the folder the
-    // program starts in): the first read of that folder takes it.
-    void useReadAhead(std::unique_ptr<DirectoryReadAhead> ahead);
-
     std::optional<std::string> setting(const std::string& name) const override;
     bool hasFloatingPointUnit() const override;
     std::vector<MountedVolume> mountedVolumes() const override;
     std::filesystem::path workingFolder() const override;
-    Result<DirectoryListing> readDirectory(const std::filesystem::path& folder) const override;
     std::optional<std::filesystem::path> accountHomeFolder() const override;
     MessageAnswer messageBox(const MessageBoxRequest& request) override;
     std::optional<std::filesystem::path> findProgram(const std::string& name) const override;
@@ -50,7 +44,6 @@ private:
     std::unique_ptr<wallpaper::Adapter> wallpaper_;
     std::unique_ptr<ActiveWindowWatch> activeWatch_;
     std::unique_ptr<QObject> watchContext_;
-    std::unique_ptr<DirectoryReadAhead> readAhead_;
 };
 
 // Whether this processor has a floating-point unit, read from the processor.

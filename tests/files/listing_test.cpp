@@ -86,8 +86,8 @@ TEST(FolderContentsNames, EveryNameOnDiskWhenAllAreAscii) {
 // The lists' order is byte order of the shown names whatever the names
 // share: a long common beginning, names that are the beginning of others,
 // names alike up to and past the eighth byte after what all share, bytes
-// above 0x7f, and names alike once in lower case; read in the file system's
-// order or put in order ahead. Compared with a plain sort of the same names,
+// above 0x7f, and names alike once in lower case; read in any order or in
+// byte order already (whose lower-case order can still differ). Compared with a plain sort of the same names,
 // on fixed rows and on many drawn ones.
 TEST(FolderContentsNames, ByteOrderWhateverTheNamesShare) {
     using Type = DirectoryEntry::Type;
@@ -103,11 +103,11 @@ TEST(FolderContentsNames, ByteOrderWhateverTheNamesShare) {
         shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
         return shown;
     };
-    // Read as the file system gives them, or put in order ahead.
-    const auto listed = [](const std::vector<std::string>& onDisk, Type type, bool ordered = false) {
+    // Read as the file system gives them, or already in byte order.
+    const auto listed = [](std::vector<std::string> onDisk, Type type, bool ordered = false) {
+        if (ordered) std::sort(onDisk.begin(), onDisk.end());
         DirectoryListing listing;
         for (const auto& name : onDisk) listing.entries.push_back({name, type});
-        if (ordered) orderAsShown(listing);
         std::vector<NameOnDisk> told;
         FolderContents contents = folderContents(listing, "c:\\", "/nowhere", "/nowhere", nullptr, &told);
         return type == Type::File ? contents.files : contents.folders;

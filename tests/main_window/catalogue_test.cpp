@@ -6,13 +6,17 @@
 #include "app/program.h"
 #include "main_window/catalogue.h"
 #include "main_window/form3.h"
+#include "platform/files/drive_map.h"
+#include "platform/files/listing.h"
 #include "preview/form2.h"
 #include "tests/main_window/main_window_fixture.h"
 
+#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,7 @@ protected:
         }
     }
     int readsOf(const fs::path& folder) const {
+        const std::lock_guard<std::mutex> guard(host_->readsLock);  // a thread may read meanwhile
         auto it = host_->directoryReads.find(folder.lexically_normal().string());
         return it == host_->directoryReads.end() ? 0 : it->second;
     }
@@ -466,6 +471,62 @@ TEST_F(CatalogueTest, AStartAndAFolderChangeReadEachFolderOnce) {
 
     EXPECT_EQ(host_->directoryReads, (std::map<std::string, int>{{(driveC_ / "other").string(), 1}}));
     EXPECT_EQ(fileList(), Names{"o.bmp"});
+}
+
+// The start folder read ahead on its own thread is the start's only read of
+// it: the lists, the first picture previewed (its name translated from the
+// names the read told) and the folder list all take that one read, and they
+// show what a start without it shows.
+TEST_F(CatalogueTest, TheStartFolderReadAheadIsTheStartsOnlyReadOfIt) {
+    writeBitmap("pics/B.BMP", pattern(9, 7));
+    writeBitmap("pics/a.bmp", pattern(6, 6));
+    fs::create_directories(driveC_ / "pics" / "sub");
+    startProgram();
+    const Names plainFiles = fileList();
+    const QSize plainPreview = form3().Picture1.Picture().size();
+    destroyWindows();
+    resetProgramState();
+    resetDriveMap();
+    host_->directoryReads.clear();
+
+    readStartFolderAhead();
+    startProgram();
+
+    EXPECT_EQ(readsOf(driveC_ / "pics"), 1);
+    EXPECT_EQ(fileList(), plainFiles);
+    EXPECT_EQ(fileList(), (Names{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(form3().Picture1.Picture().size(), plainPreview);
+    EXPECT_EQ(form3().Picture1.Picture().size(), QSize(6, 6));
+    EXPECT_EQ(form3().Dir1.ListCount(), 1) << "the folder list shows sub";
+}
+
+// A read ahead that failed stands in for nothing: the lists' own read of the
+// folder reports it as it always does. One of another folder drops it: the
+// start folder's next read is a read of its own, which sees what was put
+// there since.
+TEST_F(CatalogueTest, AStartReadThatFailedOrWasDroppedStandsInForNothing) {
+    host_->unreadableFolders.insert((driveC_ / "pics").string());
+    readStartFolderAhead();
+    const auto failed = readFolder("c:\\pics");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.error().message.find("Permission denied"), std::string::npos) << failed.error().message;
+    EXPECT_EQ(readsOf(driveC_ / "pics"), 2) << "the thread's read and the list's own";
+    host_->unreadableFolders.clear();
+    host_->directoryReads.clear();
+
+    writeBitmap("other/o.bmp", pattern(3, 3));
+    readStartFolderAhead();
+    const auto other = readFolder("c:\\other");
+    ASSERT_TRUE(other.ok()) << other.error().message;
+    EXPECT_EQ((*other)->files, Names{"o.bmp"});
+    writeBitmap("pics/new.bmp", pattern(3, 3));
+    const auto again = readFolder("c:\\pics");
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    EXPECT_EQ((*again)->files, Names{"new.bmp"});
+    // The thread's own read ends in its own time; the list read the folder
+    // besides it.
+    for (int i = 0; i < 1000 && readsOf(driveC_ / "pics") < 2; ++i) QThread::msleep(10);
+    EXPECT_EQ(readsOf(driveC_ / "pics"), 2);
 }
 
 }  // namespace
