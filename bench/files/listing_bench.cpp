@@ -122,7 +122,9 @@ void BM_OpenFolderInTheLists(benchmark::State& state) {
 BENCHMARK(BM_Floor_ReaddirAndSort)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFolderAndPickPictures)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentsOfARead)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenFolderInTheLists)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+// A list's read runs beside the interface thread, which waits for it: wall
+// time, not the interface thread's processor time.
+BENCHMARK(BM_OpenFolderInTheLists)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
