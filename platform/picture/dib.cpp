@@ -13,7 +13,10 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrelle::picture::dib {
@@ -109,8 +112,9 @@ private:
 std::uint64_t rowStride(std::uint64_t width, std::uint64_t bits) { return ((width * bits + 31) / 32) * 4; }
 
 // Large pictures get their own mapping in 2 MB pages: a 4000 x 3000 picture
-// then costs two dozen page faults instead of twelve thousand, and the pages
-// arrive zeroed, which RLE decoding relies on. Small ones use QImage's heap.
+// then costs two dozen page faults instead of twelve thousand, and fresh
+// pages arrive zeroed, which spares RLE decoding a fill. Small ones use
+// QImage's heap.
 constexpr std::size_t kHugePage = 2u << 20;
 
 struct Mapping {
@@ -118,9 +122,47 @@ struct Mapping {
     std::size_t length;
 };
 
+// The mapping of the last large picture let go, kept for the next one. On a
+// machine that gives memory freed a while ago back to its host (a virtual
+// machine's free page reporting), fresh memory for a 4000 x 3000 picture
+// costs 50-110 ms more than memory the process still holds: clicking from
+// one large picture to another would pay it every time. Its pages are given
+// up with MADV_FREE, so the system takes them whenever it needs them (and
+// the next picture then faults fresh ones in, as without this); mappings
+// over kKeptMax are unmapped at once. Pictures are let go on whichever
+// thread drops the last reference.
+constexpr std::size_t kKeptMax = 64u << 20;
+struct KeptMapping {
+    std::mutex guard;
+    std::optional<Mapping> mapping;
+};
+KeptMapping& keptMapping() {
+    static auto* kept = new KeptMapping;  // never destroyed: a picture may go during exit
+    return *kept;
+}
+
 void unmap(Mapping* mapping) {
-    munmap(mapping->address, mapping->length);
+    if (mapping->length <= kKeptMax && madvise(mapping->address, mapping->length, MADV_FREE) == 0) {
+        std::optional<Mapping> previous;
+        {
+            const std::lock_guard<std::mutex> lock(keptMapping().guard);
+            previous = std::exchange(keptMapping().mapping, *mapping);
+        }
+        if (previous) munmap(previous->address, previous->length);
+    } else {
+        munmap(mapping->address, mapping->length);
+    }
     delete mapping;
+}
+
+// The kept mapping when it fits `length` without wasting more than half of
+// it again; its pages hold whatever they held (or zeros, where the system
+// took them).
+std::optional<Mapping> takeKeptMapping(std::size_t length) {
+    const std::lock_guard<std::mutex> lock(keptMapping().guard);
+    auto& kept = keptMapping().mapping;
+    if (!kept || kept->length < length || kept->length > length + length / 2) return std::nullopt;
+    return std::exchange(kept, std::nullopt);
 }
 
 void releaseImageMapping(void* info) { unmap(static_cast<Mapping*>(info)); }
@@ -129,18 +171,20 @@ QImage allocateImage(int width, int height, bool largePages, bool& zeroed) {
     zeroed = false;
     const std::size_t bytes = std::size_t{static_cast<unsigned>(width)} * 4 * static_cast<unsigned>(height);
     if (largePages && bytes >= 2 * kHugePage) {
-        const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        const std::optional<Mapping> kept = takeKeptMapping(length);
+        void* p = kept ? kept->address : mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (kept) length = kept->length;
         if (p != MAP_FAILED) {
             // Owned here until the image takes it: an image that refuses the
             // buffer never calls its clean-up.
             std::unique_ptr<Mapping, void (*)(Mapping*)> mapping(new Mapping{p, length}, unmap);
-            madvise(p, length, MADV_HUGEPAGE);
+            if (!kept) madvise(p, length, MADV_HUGEPAGE);
             QImage image(static_cast<uchar*>(p), width, height, static_cast<qsizetype>(width) * 4, QImage::Format_ARGB32,
                          releaseImageMapping, mapping.get());
             if (!image.isNull()) {
                 mapping.release();
-                zeroed = true;
+                zeroed = !kept;
                 return image;
             }
         }

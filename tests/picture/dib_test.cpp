@@ -220,6 +220,37 @@ TEST(DibDecode, EveryTruncationOfAGoodFileFails) {
     }
 }
 
+// When a large picture goes, its memory is kept for the next large one, and
+// what the last one left there never shows: an RLE picture, whose skipped
+// pixels are the zeros fresh memory gives, decodes in the reused memory to
+// exactly what it decodes to in memory of its own.
+TEST(DibDecode, ALargePicturesMemoryIsReusedAndWhatItHeldNeverShows) {
+    constexpr int w = 2048, h = 1536;  // 12 MiB decoded: a mapping of its own
+    const ByteVector white = bitmapFile(
+        {.width = w, .height = h, .bitCount = 24, .pixels = ByteVector(std::size_t{w} * 3 * h, 0xFF)});
+    // One run of red at the bottom left, then the end of the picture.
+    const ByteVector sparse = bitmapFile(
+        {.width = w, .height = h, .bitCount = 8, .compression = 1, .palette = {kBlack, kRed}, .pixels = {4, 1, 0, 1}});
+    dib::Options ownMemory;
+    ownMemory.largePages = false;
+    const auto alone = dib::decode(sparse, ownMemory);
+    ASSERT_TRUE(alone.ok()) << alone.error().message;
+
+    const uchar* whiteBits = nullptr;
+    {
+        const auto first = dib::decode(white);
+        ASSERT_TRUE(first.ok()) << first.error().message;
+        whiteBits = first->image.constBits();
+        EXPECT_EQ(first->image.pixel(w / 2, h / 2), kWhite);
+    }
+    const auto second = dib::decode(sparse);
+    ASSERT_TRUE(second.ok()) << second.error().message;
+    EXPECT_EQ(second->image.constBits(), whiteBits) << "a fresh mapping, not the one let go";
+    EXPECT_EQ(second->image.pixel(0, h - 1), kRed);
+    EXPECT_EQ(second->image.pixel(w / 2, h / 2), kClear);
+    EXPECT_TRUE(second->image == alone->image);
+}
+
 TEST(DibDecode, InfoStageAllocatesNothingAndReportsTheHeader) {
     const ByteVector file = bitmapFile({.width = 70000, .height = 3000, .bitCount = 24});
     auto info = dib::readInfo(file);
