@@ -97,7 +97,8 @@ FolderRead keepRead(const std::string& key, MadeRead made) {
 }
 
 // The start folder's read ahead: made by its thread, taken (or dropped) by
-// the user-interface thread, which alone holds `pending`.
+// the thread reading for the lists (the user-interface thread, or one that
+// reads while it waits), which alone holds `pending`.
 struct StartRead {
     std::mutex guard;
     std::condition_variable finished;
@@ -186,11 +187,14 @@ void readStartFolderAhead() {
     auto state = std::make_shared<StartRead>();
     state->key = folderKey(drive->folder, normal);
     // The thread holds the state with the user-interface thread, which may
-    // drop it first; one that cannot be started leaves nothing to take.
+    // drop it first; one that cannot be started leaves nothing to take. The
+    // host is looked up here: the thread's first step uses it, long before a
+    // program that cannot open its display ends.
+    Host& reader = host();
     try {
-        std::thread([state, normal = std::move(normal), hostFolder = std::move(*hostFolder),
+        std::thread([state, &reader, normal = std::move(normal), hostFolder = std::move(*hostFolder),
                      driveFolder = drive->folder]() mutable {
-            Result<DirectoryListing> listing = host().readDirectory(hostFolder);
+            Result<DirectoryListing> listing = reader.readDirectory(hostFolder);
             std::optional<Result<MadeRead>> made;
             if (listing) made.emplace(makeRead(std::move(*listing), std::move(normal), std::move(hostFolder), driveFolder));
             else made.emplace(listing.error());
