@@ -125,7 +125,7 @@ struct Mapping {
 // The mapping of the last large picture let go, kept for the next one. On a
 // machine that gives memory freed a while ago back to its host (a virtual
 // machine's free page reporting), fresh memory for a 4000 x 3000 picture
-// costs 50-110 ms more than memory the process still holds: clicking from
+// costs 50-120 ms more than memory the process still holds: clicking from
 // one large picture to another would pay it every time. Its pages are given
 // up with MADV_FREE, so the system takes them whenever it needs them (and
 // the next picture then faults fresh ones in, as without this); mappings
@@ -157,12 +157,20 @@ void unmap(Mapping* mapping) {
 
 // The kept mapping when it fits `length` without wasting more than half of
 // it again; its pages hold whatever they held (or zeros, where the system
-// took them).
+// took them). One that does not fit is unmapped: the picture about to be
+// made would take its place when it goes, and until then the two would
+// count against the process's limits together.
 std::optional<Mapping> takeKeptMapping(std::size_t length) {
-    const std::lock_guard<std::mutex> lock(keptMapping().guard);
-    auto& kept = keptMapping().mapping;
-    if (!kept || kept->length < length || kept->length > length + length / 2) return std::nullopt;
-    return std::exchange(kept, std::nullopt);
+    std::optional<Mapping> kept;
+    {
+        const std::lock_guard<std::mutex> lock(keptMapping().guard);
+        kept = std::exchange(keptMapping().mapping, std::nullopt);
+    }
+    if (kept && (kept->length < length || kept->length > length + length / 2)) {
+        munmap(kept->address, kept->length);
+        kept.reset();
+    }
+    return kept;
 }
 
 void releaseImageMapping(void* info) { unmap(static_cast<Mapping*>(info)); }
