@@ -52,8 +52,16 @@ warm_up() {
 
 # measure_runs RUNS FLOOR NAME...: for each run and picture, the floor (the
 # command FLOOR given the picture's file prints one time a line; the fastest
-# of its last two counts), the click until its pixels show, the resident
-# memory while it shows, and the click back to the small picture.
+# of its last two counts), a pause of $pause seconds, the click until its
+# pixels show, the resident memory while it shows, and the click back to the
+# small picture.
+#
+# The pause is a user looking at the picture before clicking the next one.
+# Without it the click comes right after the floor's process has freed its
+# memory, which the program's next allocations then find ready; on a virtual
+# machine that gives memory freed a few seconds ago back to its host
+# (bench/app/fresh_memory) that hides what a user's click meets.
+pause=${PREVIEW_PAUSE:-3}
 measure_runs() {
     local runs=$1 floor_command=$2 run name floor click kb back ratio
     shift 2
@@ -61,6 +69,7 @@ measure_runs() {
         for name in "$@"; do
             floor=$($floor_command "${file[$name]}" | tail -n 2 | sort -g | head -n 1)
             [[ -n $floor ]] || fail "${file[$name]} could not be decoded"
+            sleep "$pause"
             click=$(show "${entry[$name]}" ${colours[$name]}) || fail "run $run: ${file[$name]} did not show"
             sleep 0.5
             kb=$(rss)
