@@ -540,7 +540,19 @@ Status applyAndMask(Bytes bytes, const Info& info, std::uint64_t colourBytes, QI
 
 }  // namespace
 
+namespace {
+
+// Whether [0, end) of the bytes is there to read (see Options::need).
+bool arrived(const Options& options, std::size_t end) { return !options.need || options.need(end) >= end; }
+
+// Every header a bitmap can have, and the bit-field masks after them.
+constexpr std::size_t kHeadBytes = 4096;
+
+}  // namespace
+
 Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& options) {
+    const auto unread = [&] { return fail(options.mode, "the bytes could not be read"); };
+    if (!arrived(options, std::min(bytes.size(), kHeadBytes))) return unread();
     auto infoResult = readInfo(bytes, options);
     if (!infoResult) return infoResult.error();
     const Info& info = *infoResult;
@@ -555,6 +567,10 @@ Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& optio
     const bool rle = info.compression == kRle8 || info.compression == kRle4;
     const std::uint64_t stride = rowStride(static_cast<std::uint64_t>(info.width), info.bitCount);
     const std::uint64_t colourBytes = stride * static_cast<std::uint64_t>(info.height);
+    // Only plain rows are read as they arrive; the rest is read whole first.
+    const bool plainRows = !rle && info.compression != kJpeg && info.compression != kPng && mode != Mode::IconEntry;
+    const std::size_t paletteEnd = info.paletteOffset + std::size_t{info.paletteEntries} * info.paletteEntrySize;
+    if (!arrived(options, plainRows ? paletteEnd : bytes.size())) return unread();
     if (info.compression == kJpeg || info.compression == kPng) {
         return decodeEmbedded(compressedData(bytes, info), info, options);
     } else if (rle) {
@@ -580,16 +596,28 @@ Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& optio
     const Channel channels[4] = {Channel(info.redMask), Channel(info.greenMask), Channel(info.blueMask),
                                  Channel(info.alphaMask)};
     const std::uint8_t* base = bytes.data() + info.pixelOffset;
-    // The rows are read once, in file order: a caller that owns the bytes
-    // hears of each few megabytes done with.
-    constexpr std::uint64_t kReleaseStep = 4u << 20;
-    std::uint64_t released = 0;
+    // The rows are read once, in file order, each asked for before it is
+    // read: a caller that owns the bytes hears of each two megabytes done
+    // with (the headers and the palette with the first), and reads ahead
+    // only as far as the rows have come.
+    constexpr std::uint64_t kReleaseStep = 2u << 20;
+    std::uint64_t released = 0;  // from the start of the bytes
+    std::uint64_t there = 0;  // how many bytes of rows have arrived
     for (std::int64_t r = 0; r < info.height; ++r) {
-        decodeRow(base + static_cast<std::uint64_t>(r) * stride, rowOf(image, info, r), info.width, info, palette, channels);
         const std::uint64_t done = static_cast<std::uint64_t>(r + 1) * stride;
-        if (options.consumed && done - released >= kReleaseStep) {
-            options.consumed(info.pixelOffset + released, done - released);
-            released = done;
+        if (done > there) {
+            if (!options.need) {
+                there = colourBytes;
+            } else {
+                const std::size_t have = options.need(static_cast<std::size_t>(info.pixelOffset + done));
+                if (have < info.pixelOffset + done) return unread();
+                there = have - info.pixelOffset;
+            }
+        }
+        decodeRow(base + static_cast<std::uint64_t>(r) * stride, rowOf(image, info, r), info.width, info, palette, channels);
+        if (options.consumed && info.pixelOffset + done - released >= kReleaseStep) {
+            options.consumed(released, info.pixelOffset + done - released);
+            released = info.pixelOffset + done;
         }
     }
     if (info.alphaMask != 0) opaqueWhenAlphaUnused(image);

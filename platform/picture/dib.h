@@ -75,6 +75,12 @@ struct Options {
     // Large pictures get a mapping of their own in 2 MB pages (dib.cpp);
     // false puts them on QImage's heap like small ones (for measuring).
     bool largePages = true;
+    // Asked, where the bytes are still arriving (a file read as it is
+    // decoded), for [0, end) before the decoder reads any of it; returns how
+    // many bytes from the start are there, fewer than asked when the rest
+    // will never come (the decode then fails). Without it every byte given
+    // is there.
+    std::function<std::size_t(std::size_t end)> need = {};
     // Told which bytes (offset and length in the bytes given) the decoder
     // has read for the last time, so a caller that owns them can let their
     // memory go while a large picture is still being decoded.

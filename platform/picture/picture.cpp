@@ -92,10 +92,18 @@ Format formatOf(qt_reader::Kind kind) {
     return Format::Bitmap;
 }
 
+bool isBitmapFile(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+// A bitmap file's bytes may still be arriving (`need`; `consumed` hears what
+// is done with: see dib::Options); any other kind's are all there.
 Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& limits, Readers readers,
+                           const std::function<std::size_t(std::size_t)>& need,
                            const std::function<void(std::size_t, std::size_t)>& consumed) {
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        auto d = dib::decode(bytes, {.mode = dib::Mode::File, .maxImageBytes = limits.maxImageBytes, .consumed = consumed});
+    if (isBitmapFile(bytes)) {
+        auto d = dib::decode(bytes, {.mode = dib::Mode::File,
+                                     .maxImageBytes = limits.maxImageBytes,
+                                     .need = need,
+                                     .consumed = consumed});
         if (!d) return d.error();
         return Picture::fromImage(std::move(d->image), Format::Bitmap, d->depth);
     }
@@ -130,7 +138,7 @@ Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& li
 }  // namespace
 
 Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits, Readers readers) {
-    return decodeWith(bytes, limits, readers, {});
+    return decodeWith(bytes, limits, readers, {}, {});
 }
 
 Result<Picture> loadFile(const std::filesystem::path& file, Readers readers) {
@@ -138,11 +146,16 @@ Result<Picture> loadFile(const std::filesystem::path& file, Readers readers) {
 }
 
 Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits, Readers readers) {
-    auto read = FileBytes::read(file, kMaxFileBytes);
-    if (!read) return read.error();
-    FileBytes& content = *read;
-    auto picture = decodeWith(content.bytes(), limits, readers,
-                              [&content](std::size_t offset, std::size_t length) { content.release(offset, length); });
+    // A bitmap is read as it is decoded; anything else is read whole first.
+    auto opened = FileBytes::open(file, kMaxFileBytes);
+    if (!opened) return opened.error();
+    FileBytes& content = *opened;
+    if (!isBitmapFile(content.bytes()) && content.need(content.bytes().size()) < content.bytes().size())
+        return *content.failure();
+    auto picture = decodeWith(
+        content.bytes(), limits, readers, [&content](std::size_t end) { return content.need(end); },
+        [&content](std::size_t offset, std::size_t length) { content.release(offset, length); });
+    if (content.failure()) return *content.failure();
     if (!picture) return makeError(file.string() + ": " + picture.error().message);
     return picture;
 }

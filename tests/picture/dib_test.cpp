@@ -296,13 +296,70 @@ TEST(DibDecode, ALargeBitmapHandsBackItsRowsInOrderAndDecodesTheSame) {
     ASSERT_TRUE(withRelease.ok() && plain.ok());
     EXPECT_EQ(withRelease->image, plain->image);
     ASSERT_GE(handedBack.size(), 2u);
-    std::size_t next = pixelOffset;
+    std::size_t next = 0;  // the headers go with the first rows
+    ASSERT_GT(handedBack.front().second, pixelOffset);
     for (const auto& [offset, length] : handedBack) {
         EXPECT_EQ(offset, next) << "ranges out of order or overlapping";
         next = offset + length;
     }
     EXPECT_LE(next, file.size());
     EXPECT_GT(next, file.size() - (4u << 20)) << "most of the rows were never handed back";
+}
+
+// Bytes that arrive as the decoder asks for them (a file read while it is
+// decoded): where the decoder reads anything before asking for it, it finds
+// 0xA5 there instead and the picture comes out different; where the bytes
+// stop coming, the decode fails however far it has got.
+TEST(DibDecode, BytesThatArriveAsAskedForDecodeTheSameAndTheirEndFails) {
+    std::vector<GoodCase> cases = goodCases();
+    ByteVector largeRows(3000u * 1500u);
+    for (std::size_t i = 0; i < largeRows.size(); ++i) largeRows[i] = static_cast<std::uint8_t>(i * 11 + i / 997);
+    cases.push_back({"BMP: 24-bit, 4.5 MB of rows", [&] { return bitmapFile({.width = 1000, .height = 1500, .pixels = largeRows}); }, {}, 24});
+    cases.push_back({"BMP: 8-bit, large palette before the rows",
+                     [] {
+                         std::vector<QRgb> palette(256);
+                         for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = qRgb(int(i), 255 - int(i), int(i) / 2);
+                         ByteVector rows(256u * 64u);
+                         for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 37);
+                         return bitmapFile({.width = 256, .height = 64, .bitCount = 8, .palette = palette, .pixels = rows});
+                     },
+                     {}, 8});
+    cases.push_back({"BMP: RLE8, 20 KB of runs",
+                     [] {
+                         ByteVector runs;
+                         for (int y = 0; y < 100; ++y) {
+                             for (int x = 0; x < 100; ++x) runs.insert(runs.end(), {5, static_cast<std::uint8_t>((x + y) % 4)});
+                             runs.insert(runs.end(), {0, 0});
+                         }
+                         runs.insert(runs.end(), {0, 1});
+                         return bitmapFile({.width = 500, .height = 100, .bitCount = 8, .compression = 1,
+                                            .palette = {kRed, kGreen, kBlue, kWhite}, .pixels = runs});
+                     },
+                     {}, 8});
+    for (const GoodCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ByteVector file = row.bytes();
+        const dib::Mode mode = file[0] == 'B' && file[1] == 'M' ? dib::Mode::File : dib::Mode::Packed;
+        auto whole = dib::decode(file, {.mode = mode});
+        ASSERT_TRUE(whole.ok()) << whole.error().message;
+
+        ByteVector arriving(file.size(), 0xA5);
+        std::size_t arrived = 0;
+        auto asked = dib::decode(arriving, {.mode = mode, .need = [&](std::size_t end) {
+                                                end = std::min(end, file.size());
+                                                if (end > arrived) std::copy(file.begin() + std::ptrdiff_t(arrived), file.begin() + std::ptrdiff_t(end), arriving.begin() + std::ptrdiff_t(arrived));
+                                                arrived = std::max(arrived, end);
+                                                return arrived;
+                                            }});
+        ASSERT_TRUE(asked.ok()) << asked.error().message;
+        EXPECT_EQ(asked->image, whole->image);
+
+        // Bytes that stop coming half-way, and at the very end.
+        for (const std::size_t stop : {file.size() / 2, file.size() - 1}) {
+            auto cut = dib::decode(file, {.mode = mode, .need = [&](std::size_t end) { return std::min(end, stop); }});
+            EXPECT_FALSE(cut.ok()) << "stopped at " << stop;
+        }
+    }
 }
 
 TEST(DibDecode, NotAPictureIsRefused) {

@@ -49,18 +49,66 @@ TEST(LoadFile, WhatIsNotARegularFileIsRefusedUnread) {
     }
 }
 
-TEST(LoadFile, ALargeBitmapFromAFileIsTheSameAsFromItsBytes) {
-    // 2000 x 1500 at 24 bits: 9 MB of rows, whose pages are handed back as
-    // they are decoded; none may be read after it went.
-    ByteVector rows(6000u * 1500u);
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 13 + i / 6000);
-    const ByteVector bytes = bitmapFile({.width = 2000, .height = 1500, .bitCount = 24, .pixels = rows});
+TEST(LoadFile, LargeBitmapsFromFilesAreTheSameAsFromTheirBytes) {
+    // Large files are read as they are decoded, into pages handed on from
+    // the bytes already decoded and from the file before: each must come out
+    // as its bytes do, with nothing of another file's (or its own earlier)
+    // bytes in it. 2000 x 1500 at 24 bits is 9 MB of rows; 1500 x 1001 at 32
+    // bits ends inside a 2 MB page; the last is held in small pages.
+    struct Row {
+        const char* name;
+        int width, height;
+        std::uint16_t bitCount;
+        unsigned seed;
+    };
     QTemporaryDir dir;
-    auto fromFile = loadFile(write(dir, "large.bmp", bytes), Limits{});
-    auto fromBytes = decode(bytes);
-    ASSERT_TRUE(fromFile.ok()) << fromFile.error().message;
-    ASSERT_TRUE(fromBytes.ok());
-    EXPECT_EQ(fromFile->image(), fromBytes->image());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Row& row : {Row{"24-bit, 9 MB", 2000, 1500, 24, 13}, Row{"32-bit, 6 MB", 1500, 1001, 32, 7},
+                               Row{"24-bit again, other bytes", 2000, 1500, 24, 29}, Row{"8-bit, 3.6 MB in small pages", 1800, 2000, 8, 3}}) {
+            SCOPED_TRACE(std::string(row.name) + (pass ? ", second pass" : ""));
+            const std::size_t stride = (std::size_t(row.width) * row.bitCount / 8 + 3) / 4 * 4;
+            ByteVector rows(stride * std::size_t(row.height));
+            for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * row.seed + i / stride + pass);
+            std::vector<QRgb> palette;
+            if (row.bitCount == 8)
+                for (int i = 0; i < 256; ++i) palette.push_back(qRgb(i, i ^ 0x55, 255 - i));
+            const ByteVector bytes = bitmapFile({.width = row.width, .height = row.height, .bitCount = row.bitCount,
+                                                 .palette = palette, .pixels = rows});
+            auto fromFile = loadFile(write(dir, "large.bmp", bytes), Limits{});
+            auto fromBytes = decode(bytes);
+            ASSERT_TRUE(fromFile.ok()) << fromFile.error().message;
+            ASSERT_TRUE(fromBytes.ok());
+            EXPECT_EQ(fromFile->image(), fromBytes->image());
+        }
+    }
+}
+
+TEST(LoadFile, AFileIsReadAsFarAsAskedAndAFileThatShrinksFails) {
+    QTemporaryDir dir;
+    ByteVector bytes(9u << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 4099);
+    const std::filesystem::path file = write(dir, "bytes.bin", bytes);
+    constexpr std::size_t step = FileBytes::kReadStep;
+    {
+        auto opened = FileBytes::open(file, 1u << 30);
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        EXPECT_EQ(opened->arrived(), step);
+        EXPECT_EQ(opened->need(step + 1), 2 * step);
+        EXPECT_EQ(opened->need(3 * step + 5), 3 * step + 5) << "asked past a step: read to there";
+        EXPECT_EQ(opened->need(bytes.size() + 100), bytes.size());
+        EXPECT_FALSE(opened->failure());
+        const auto content = opened->bytes();
+        EXPECT_TRUE(std::equal(content.begin(), content.end(), bytes.begin(), bytes.end()));
+    }
+    {
+        auto opened = FileBytes::open(file, 1u << 30);
+        ASSERT_TRUE(opened.ok()) << opened.error().message;
+        std::filesystem::resize_file(file, 3u << 20);
+        EXPECT_EQ(opened->need(bytes.size()), 3u << 20);
+        ASSERT_TRUE(opened->failure());
+        EXPECT_NE(opened->failure()->message.find("the file became shorter"), std::string::npos) << opened->failure()->message;
+        EXPECT_EQ(opened->need(bytes.size()), 3u << 20) << "a failed read is not tried again";
+    }
 }
 
 TEST(LoadFile, ReleasedBytesAreGoneAndTheRestStays) {
@@ -76,6 +124,13 @@ TEST(LoadFile, ReleasedBytesAreGoneAndTheRestStays) {
     EXPECT_EQ(content[2 * page - 1], 0);
     EXPECT_EQ(content[2 * page], 0x5A);
     EXPECT_EQ(content.back(), 0x5A);
+    // Two ranges that each cover no whole page but, one after the other, do.
+    read->release(10 * page + page / 2, page);
+    read->release(11 * page + page / 2, page);
+    EXPECT_EQ(content[10 * page + page / 2], 0x5A);
+    EXPECT_EQ(content[11 * page], 0);
+    EXPECT_EQ(content[12 * page - 1], 0);
+    EXPECT_EQ(content[12 * page + page / 2], 0x5A);
 }
 
 TEST(LoadFile, TheImageCapFollowsTheDataLimit) {
