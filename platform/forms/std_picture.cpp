@@ -50,8 +50,10 @@ bool everyPixelOpaque(const QImage& image) {
 // pixels: surfaces can then take it as their background without drawing it
 // over their colour. The view is read-only, so the first drawing into it
 // makes a copy and the picture stays as it was. Any other image as it is.
-QImage opaqueView(const QImage& image) {
-    if (image.format() != QImage::Format_ARGB32 || !everyPixelOpaque(image)) return image;
+// Where the decoder knew the pixels opaque they are not looked at again (a
+// 4000 x 3000 picture's 46 MB take a few milliseconds to read).
+QImage opaqueView(const QImage& image, bool knownOpaque = false) {
+    if (image.format() != QImage::Format_ARGB32 || !(knownOpaque || everyPixelOpaque(image))) return image;
     auto* pixels = new QImage(image);
     return QImage(
         pixels->constBits(), pixels->width(), pixels->height(), pixels->bytesPerLine(), QImage::Format_RGB32,
@@ -63,7 +65,7 @@ QImage opaqueView(const QImage& image) {
 StdPicture StdPicture::fromPicture(const picture::Picture& picture) {
     StdPicture p;
     p.source_ = std::make_shared<const picture::Picture>(picture);
-    if (!picture.isMetafile()) p.image_ = opaqueView(picture.image());
+    if (!picture.isMetafile()) p.image_ = opaqueView(picture.image(), picture.knownOpaque());
     return p;
 }
 

@@ -425,7 +425,10 @@ void decodeRow(const std::uint8_t* src, QRgb* dst, int width, const Info& info, 
 // right edge is clipped there, and a stream that ends early keeps what it drew.
 // The column stops counting at the right edge: past it nothing is drawn until
 // the next line, however many runs and deltas a stream holds.
-void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palette, bool zeroed) {
+// Returns whether the stream set every pixel. The column only moves right
+// and the row only down, so no pixel is set twice: the pixels set add up to
+// the picture's exactly when none was skipped.
+bool decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palette, bool zeroed) {
     if (!zeroed) image.fill(0);
     const bool four = info.compression == kRle4;
     const int width = info.width;
@@ -436,12 +439,14 @@ void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palet
     QRgb* row = rowOf(image, info, 0);
     const std::size_t end = data.size();
     std::size_t p = 0;
+    std::uint64_t set = 0;
     while (p + 2 <= end && y < height) {
         const unsigned count = data[p];
         const unsigned value = data[p + 1];
         p += 2;
         if (count > 0) {
             const int n = std::min<int>(static_cast<int>(count), width - x);
+            set += static_cast<std::uint64_t>(n);
             if (four) {
                 const QRgb hi = palette.colours[value >> 4];
                 const QRgb lo = palette.colours[value & 15];
@@ -471,6 +476,7 @@ void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palet
             if (p + bytes > end) break;
             const std::uint8_t* src = data.data() + p;
             const int n = std::min<int>(static_cast<int>(value), width - x);
+            set += static_cast<std::uint64_t>(n);
             for (int i = 0; i < n; ++i) {
                 const unsigned index = four ? ((i & 1) ? (src[i / 2] & 15) : (src[i / 2] >> 4)) : src[i];
                 row[x + i] = palette.colours[index];
@@ -479,20 +485,23 @@ void decodeRle(Bytes data, QImage& image, const Info& info, const Palette& palet
             p += (bytes + 1) & ~std::size_t{1};
         }
     }
+    return set == static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
 }
 
 // Writers that do not use the alpha channel of a bit-field picture leave it
-// 0 everywhere; such a picture is opaque. Alpha that varies is kept.
-void opaqueWhenAlphaUnused(QImage& image) {
+// 0 everywhere; such a picture is opaque (and true is returned). Alpha that
+// varies is kept.
+bool opaqueWhenAlphaUnused(QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 0) return;
+            if (qAlpha(line[x]) != 0) return false;
     }
     for (int y = 0; y < image.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
     }
+    return true;
 }
 
 // The bytes of the RLE stream or of the embedded JPEG/PNG: from the pixel
@@ -588,9 +597,12 @@ Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& optio
     QImage image = allocateImage(info.width, info.height, options.largePages, zeroed);
     if (image.isNull()) return fail(mode, "out of memory for " + dimensions);
 
+    // Colour tables give opaque colours; a logical palette's entries are
+    // not looked into here.
+    const bool opaqueColours = !options.paletteIndices;
     if (rle) {
-        decodeRle(compressedData(bytes, info), image, info, palette, zeroed);
-        return Decoded{std::move(image), info.bitCount, info.topDown};
+        const bool full = decodeRle(compressedData(bytes, info), image, info, palette, zeroed);
+        return Decoded{std::move(image), info.bitCount, info.topDown, full && opaqueColours};
     }
 
     const Channel channels[4] = {Channel(info.redMask), Channel(info.greenMask), Channel(info.blueMask),
@@ -620,12 +632,18 @@ Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& optio
             released = info.pixelOffset + done;
         }
     }
-    if (info.alphaMask != 0) opaqueWhenAlphaUnused(image);
+    // Every pixel is set from the colour table, from three bytes, or from
+    // bit fields whose alpha is 255 where there is no alpha field.
+    const bool indexed = info.bitCount == 1 || info.bitCount == 2 || info.bitCount == 4 || info.bitCount == 8;
+    bool opaque = info.bitCount == 24 || (indexed && opaqueColours) ||
+                  ((info.bitCount == 16 || info.bitCount == 32) && info.alphaMask == 0);
+    if (info.alphaMask != 0) opaque = opaqueWhenAlphaUnused(image);
     if (mode == Mode::IconEntry) {
         const Status masked = applyAndMask(bytes, info, colourBytes, image);
         if (!masked.ok()) return masked.error();
+        opaque = false;
     }
-    return Decoded{std::move(image), info.bitCount, info.topDown};
+    return Decoded{std::move(image), info.bitCount, info.topDown, opaque};
 }
 
 }  // namespace kestrelle::picture::dib

@@ -91,6 +91,9 @@ struct Decoded {
     QImage image;  // QImage::Format_ARGB32, not premultiplied
     int depth = 0;
     bool topDown = false;  // rows were stored top row first
+    // Every pixel's alpha is 255, as the decoder knows from how it decoded
+    // them (false says nothing: the image may still be opaque).
+    bool opaque = false;
 };
 
 // Stages up to the palette: every header field checked, nothing allocated.

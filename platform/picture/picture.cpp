@@ -14,11 +14,12 @@
 
 namespace kestrelle::picture {
 
-Picture Picture::fromImage(QImage image, Format format, int depth) {
+Picture Picture::fromImage(QImage image, Format format, int depth, bool knownOpaque) {
     Picture p;
     p.format_ = format;
     p.size_ = image.size();
     p.depth_ = depth;
+    p.opaque_ = knownOpaque && !image.isNull();
     p.image_ = std::move(image);
     return p;
 }
@@ -105,7 +106,7 @@ Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& li
                                      .need = need,
                                      .consumed = consumed});
         if (!d) return d.error();
-        return Picture::fromImage(std::move(d->image), Format::Bitmap, d->depth);
+        return Picture::fromImage(std::move(d->image), Format::Bitmap, d->depth, d->opaque);
     }
     if (Metafile::looksLikeMetafile(bytes)) {
         auto mf = Metafile::parse(bytes, limits);
@@ -120,7 +121,7 @@ Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& li
     if (dib::looksLikePackedDib(bytes)) {
         auto d = dib::decode(bytes, {.mode = dib::Mode::Packed, .maxImageBytes = limits.maxImageBytes, .consumed = consumed});
         if (!d) return d.error();
-        return Picture::fromImage(std::move(d->image), Format::Bitmap, d->depth);
+        return Picture::fromImage(std::move(d->image), Format::Bitmap, d->depth, d->opaque);
     }
     // Only what no classic decoder claims: a file the classic formats read
     // reads the same, whatever the readers.

@@ -45,6 +45,9 @@ public:
     // icons carry their AND mask as alpha 0. A picture of Qt's readers whose
     // format has no alpha channel is QImage::Format_RGB32. A metafile's is null.
     const QImage& image() const { return image_; }
+    // Every pixel of image() is opaque, as its decoder knew without looking
+    // (false says nothing: the image may still be opaque).
+    bool knownOpaque() const { return opaque_; }
     const std::shared_ptr<const Metafile>& metafile() const { return metafile_; }
 
     // Draws the picture scaled to target: raster pictures with nearest
@@ -62,13 +65,14 @@ public:
     // at their natural size, a metafile at size (its natural size when size is empty).
     QImage render(QSize size, QRgb background) const;
 
-    static Picture fromImage(QImage image, Format format, int depth);
+    static Picture fromImage(QImage image, Format format, int depth, bool knownOpaque = false);
     static Picture fromMetafile(std::shared_ptr<const Metafile> metafile);
 
 private:
     Format format_ = Format::Bitmap;
     QSize size_;
     int depth_ = 0;
+    bool opaque_ = false;
     QImage image_;
     std::shared_ptr<const Metafile> metafile_;
     QImage layer_;  // a metafile at its natural size over transparency, premultiplied

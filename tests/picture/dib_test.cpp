@@ -199,6 +199,32 @@ std::vector<BadCase> badCases() {
     };
 }
 
+// A picture the decoder calls opaque has no pixel that is not (a surface
+// would show its colour where the picture is transparent), and the plain
+// kinds, whose every pixel comes from a colour table or three bytes, and an
+// RLE stream that sets every pixel, are called so.
+TEST(DibDecode, APictureCalledOpaqueIsAndThePlainKindsAre) {
+    std::vector<GoodCase> cases = goodCases();
+    cases.push_back({"BMP: RLE8 setting every pixel",
+                     [] {
+                         return bitmapFile({.width = 4, .height = 2, .bitCount = 8, .compression = 1, .palette = {kRed, kBlue},
+                                            .pixels = {4, 1, 0, 0, 2, 0, 2, 1, 0, 1}});
+                     },
+                     {{kRed, kRed, kBlue, kBlue}, {kBlue, kBlue, kBlue, kBlue}}, 8});
+    for (const GoodCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const ByteVector bytes = row.bytes();
+        const dib::Mode mode = bytes[0] == 'B' && bytes[1] == 'M' ? dib::Mode::File : dib::Mode::Packed;
+        auto d = dib::decode(bytes, {.mode = mode});
+        ASSERT_TRUE(d.ok()) << d.error().message;
+        bool everyPixelOpaque = true;
+        for (int y = 0; y < d->image.height(); ++y)
+            for (int x = 0; x < d->image.width(); ++x) everyPixelOpaque = everyPixelOpaque && qAlpha(d->image.pixel(x, y)) == 255;
+        EXPECT_TRUE(!d->opaque || everyPixelOpaque) << "called opaque, but not";
+        EXPECT_TRUE(d->opaque || !everyPixelOpaque) << "opaque, but not called so";
+    }
+}
+
 TEST(DibDecode, BadBitmapsFailWithTheFault) {
     for (const BadCase& row : badCases()) {
         SCOPED_TRACE(row.name);
