@@ -88,9 +88,10 @@ inline constexpr std::uintmax_t kMaxFileBytes = 512ull * 1024 * 1024;
 // WebP and TIFF are read only with Readers::WithQt.
 Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits = {},
                        Readers readers = Readers::Classic);
-// Reads the file (bounded size), then decode() with the limits of this
-// machine's memory (Limits::forThisMachine()). While a large bitmap is
-// decoded, the memory of the file's bytes already read goes back.
+// Reads the file (bounded size) and decode()s it with the limits of this
+// machine's memory (Limits::forThisMachine()). A bitmap file is read as it
+// is decoded, its bytes' memory handed on as the rows are done with
+// (file_bytes.h); any other file is read whole first.
 Result<Picture> loadFile(const std::filesystem::path& file, Readers readers = Readers::Classic);
 Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits, Readers readers = Readers::Classic);
 
