@@ -5,7 +5,8 @@
 # bitmaps, a 48 x 32 one (a.bmp, shown at start), a 4000 x 3000 24-bit one
 # of random pixels (big.bmp) and a 4000 x 3000 RLE8 one (rle8.bmp, runs of 1
 # to 16 pixels of random palette entries, from Python's Mersenne Twister).
-# Each run, for each large bitmap: the floor, then a click on its name in the
+# Each run, for each large bitmap: the floor, a pause (PREVIEW_PAUSE seconds,
+# 3 by default: bench/app/preview_runs.sh), then a click on its name in the
 # file list through XTEST timed until the viewer's pixels are the picture's
 # (an X client reads two of them every half millisecond), the resident memory
 # while it shows (/proc), then a click on a.bmp timed the same way.

@@ -6,10 +6,11 @@
 # 48 x 32 bitmap (a.bmp, shown at start), a 6000 x 4000 JPEG (photo.jpg, a
 # photograph-like picture at quality 90) and the same JPEG with EXIF
 # orientation 6 (turned.jpg, shown 4000 x 6000). Each run, for each JPEG:
-# the floor, then a click on its name in the file list through XTEST timed
-# until the viewer's pixels are the picture's (bench/app/preview_probe reads
-# two of them every half millisecond), the resident memory while it shows
-# (/proc), then a click on a.bmp timed the same way.
+# the floor, a pause (bench/app/preview_runs.sh), then a click on its name in
+# the file list through XTEST timed until the viewer's pixels are the
+# picture's (bench/app/preview_probe reads two of them every half
+# millisecond), the resident memory while it shows (/proc), then a click on
+# a.bmp timed the same way.
 #
 # The floor is Qt's own decode of the same file (QImageReader, orientation
 # applied), the faster of two decodes in a process that has decoded it once
