@@ -199,6 +199,11 @@ std::vector<BadCase> badCases() {
     };
 }
 
+// The good cases are bitmap files and packed DIBs.
+dib::Mode modeOf(const ByteVector& bytes) {
+    return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M' ? dib::Mode::File : dib::Mode::Packed;
+}
+
 // A picture the decoder calls opaque has no pixel that is not (a surface
 // would show its colour where the picture is transparent), and the plain
 // kinds, whose every pixel comes from a colour table or three bytes, and an
@@ -214,8 +219,7 @@ TEST(DibDecode, APictureCalledOpaqueIsAndThePlainKindsAre) {
     for (const GoodCase& row : cases) {
         SCOPED_TRACE(row.name);
         const ByteVector bytes = row.bytes();
-        const dib::Mode mode = bytes[0] == 'B' && bytes[1] == 'M' ? dib::Mode::File : dib::Mode::Packed;
-        auto d = dib::decode(bytes, {.mode = mode});
+        auto d = dib::decode(bytes, {.mode = modeOf(bytes)});
         ASSERT_TRUE(d.ok()) << d.error().message;
         bool everyPixelOpaque = true;
         for (int y = 0; y < d->image.height(); ++y)
@@ -365,7 +369,7 @@ TEST(DibDecode, BytesThatArriveAsAskedForDecodeTheSameAndTheirEndFails) {
     for (const GoodCase& row : cases) {
         SCOPED_TRACE(row.name);
         const ByteVector file = row.bytes();
-        const dib::Mode mode = file[0] == 'B' && file[1] == 'M' ? dib::Mode::File : dib::Mode::Packed;
+        const dib::Mode mode = modeOf(file);
         auto whole = dib::decode(file, {.mode = mode});
         ASSERT_TRUE(whole.ok()) << whole.error().message;
 
