@@ -89,6 +89,12 @@ fail() {
     exit 1
 }
 
+# require_program PATH: fails unless PATH is the program itself, an
+# executable file (not the build folder).
+require_program() {
+    [[ -f $1 && -x $1 ]] || fail "$1 is not the program (give the path to build/app/kestrelle)"
+}
+
 wait_for() {
     local tries=$1
     shift

@@ -19,6 +19,7 @@ program=$(realpath "${1:-$here/build/app/kestrelle}")
 seconds=${2:-10}
 source "$here/scripts/private-x-session.sh"
 require_tools Xvfb openbox xdotool xwininfo xmessage
+require_program "$program"
 start_x_session
 export KESTRELLE_WINDIR=$work/windows QT_QPA_PLATFORM=xcb
 unset XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION SWAYSOCK WAYLAND_DISPLAY

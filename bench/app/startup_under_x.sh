@@ -9,6 +9,7 @@ program=$(realpath "${1:-$here/build/app/kestrelle}")
 runs=${2:-10}
 source "$here/scripts/private-x-session.sh"
 require_tools Xvfb openbox xdotool xwininfo xprop
+require_program "$program"
 start_x_session
 export KESTRELLE_WINDIR=$work/windows
 
