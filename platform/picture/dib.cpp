@@ -547,10 +547,6 @@ Status applyAndMask(Bytes bytes, const Info& info, std::uint64_t colourBytes, QI
     return Status::success();
 }
 
-}  // namespace
-
-namespace {
-
 // Whether [0, end) of the bytes is there to read (see Options::need).
 bool arrived(const Options& options, std::size_t end) { return !options.need || options.need(end) >= end; }
 
