@@ -135,13 +135,6 @@ Result<FileBytes> FileBytes::open(const std::filesystem::path& file, std::uintma
     return out;
 }
 
-Result<FileBytes> FileBytes::read(const std::filesystem::path& file, std::uintmax_t maxBytes) {
-    auto opened = open(file, maxBytes);
-    if (!opened) return opened;
-    if (opened->need(opened->size_) < opened->size_) return *opened->failure_;
-    return opened;
-}
-
 std::size_t FileBytes::need(std::size_t end) {
     end = std::min(end, size_);
     if (end <= arrived_ || failure_) return arrived_;

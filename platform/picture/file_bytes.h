@@ -29,8 +29,6 @@ public:
     // device or a folder is refused without being read (opening a FIFO does
     // not wait for a writer).
     static Result<FileBytes> open(const std::filesystem::path& file, std::uintmax_t maxBytes);
-    // The same, read whole.
-    static Result<FileBytes> read(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
     FileBytes(FileBytes&& other) noexcept;
     FileBytes& operator=(FileBytes&& other) noexcept;

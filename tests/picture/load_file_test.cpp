@@ -114,8 +114,9 @@ TEST(LoadFile, AFileIsReadAsFarAsAskedAndAFileThatShrinksFails) {
 TEST(LoadFile, ReleasedBytesAreGoneAndTheRestStays) {
     QTemporaryDir dir;
     const ByteVector bytes(3u << 20, 0x5A);
-    auto read = FileBytes::read(write(dir, "bytes.bin", bytes), 1u << 30);
+    auto read = FileBytes::open(write(dir, "bytes.bin", bytes), 1u << 30);
     ASSERT_TRUE(read.ok()) << read.error().message;
+    ASSERT_EQ(read->need(bytes.size()), bytes.size());
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     read->release(page / 2, 2 * page);  // covers one whole page: [page, 2 page)
     const auto content = read->bytes();
