@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <string>
+#include <string_view>
 
 namespace kestrelle {
 
@@ -27,6 +28,12 @@ struct CommandLine {
 
 // The arguments as the process got them, the program's name first.
 CommandLine readCommandLine(const QStringList& arguments);
+
+// A message as it is written to a terminal: whole, however many NULs it
+// holds, with every control character but LF and TAB (NUL, CR, ESC, ...)
+// shown as \xNN, so that nothing read from a file can cut the message, move
+// the cursor or recolour the terminal.
+std::string printableMessage(std::string_view message);
 
 // The exit statuses: 2 for a command line that makes no sense.
 inline constexpr int kExitUsage = 2;

@@ -24,7 +24,10 @@ namespace {
 
 using kestrelle::CommandLine;
 
-void printError(const std::string& message) { std::fprintf(stderr, "kestrelle: %s\n", message.c_str()); }
+void printError(const std::string& message) {
+    const std::string line = "kestrelle: " + kestrelle::printableMessage(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 // --restore and --restore --forget: no window, no display of their own (the
 // desktop's wallpaper mechanism finds its display itself).
@@ -32,6 +35,7 @@ int runWithoutWindows(int argc, char** argv, CommandLine::Mode mode) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrelle"));
     kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    kestrelle::removeLeftoverTemporaries();
 
     if (mode == CommandLine::Mode::Forget) {
         const auto entry = kestrelle::autostart::entryFile(kestrelle::host());
@@ -61,6 +65,7 @@ int runWindows(int argc, char** argv) {
     // waiting for the X server): in a folder of many pictures the start then
     // takes little longer than in a folder of a few.
     kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    kestrelle::removeLeftoverTemporaries();
     kestrelle::readStartFolderAhead();
     std::string failure;
     const auto app = kestrelle::openDisplay(argc, argv, qEnvironmentVariable("QT_QPA_PLATFORM"), failure);

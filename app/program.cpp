@@ -3,7 +3,11 @@
 
 #include "about/about_frm.h"
 #include "main_window/form3.h"
+#include "platform/common/temporary_file.h"
 #include "platform/forms/runtime.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/profile_file.h"
+#include "platform/kernel/windows_directory.h"
 #include "preview/form2.h"
 
 #include <QPointer>
@@ -31,6 +35,16 @@ QPointer<AboutFrm>& about() {
 }  // namespace
 
 ProgramState& program() { return *stateStorage(); }
+
+void removeLeftoverTemporaries() {
+    const auto folder = windowsDirectoryHostPath();
+    if (!folder) return;
+    removeStaleTemporaries(*folder / "RIZOZIRE.BMP");
+    // WIN.INI is replaced in the folder of the file a link there leads to.
+    const std::filesystem::path winIni = *folder / "WIN.INI";
+    const auto resolved = resolveIniFile(winIni);
+    removeStaleTemporaries(resolved ? *resolved : winIni);
+}
 void resetProgramState() {
     stateStorage() = std::make_unique<ProgramState>();
     forms::resetRuntime(kApplicationTitle);

@@ -36,6 +36,12 @@ struct ProgramState {
 };
 
 ProgramState& program();
+
+// Removes what writers of the Windows directory that died (kill -9, a crash,
+// a power cut) left beside RIZOZIRE.BMP and WIN.INI: only temporary files of
+// ours (temporary_file.h), made before this process started, that no live
+// process holds. Run once at start, before anything is written.
+void removeLeftoverTemporaries();
 // Back to the state at program start, the run time's included (tests and
 // benchmarks that start the program again in one process).
 void resetProgramState();

@@ -26,11 +26,19 @@ bool isNone(const std::string& value) {
 }  // namespace
 
 Status restoreWallpaper() {
-    const std::string recorded = profileString("Desktop", "Wallpaper", "");
+    // A WIN.INI that cannot be read records nothing that could be set, and
+    // the user is told why rather than that nothing is recorded.
+    const auto entry = readProfileString("Desktop", "Wallpaper");
+    if (!entry) return makeError("can't read " + profileNameForUser() + ": " + entry.error().message);
+    const std::string recorded = entry->value_or("");
     if (isNone(recorded)) {
         const auto winIni = profilePath();
         return makeError("no wallpaper is recorded in " + (winIni ? winIni->string() : std::string("WIN.INI")));
     }
+
+    // No file name holds a NUL; what comes before it names another file.
+    if (recorded.find('\0') != std::string::npos)
+        return makeError("the recorded wallpaper " + recorded + " holds a NUL character, which no file name can");
 
     auto file = driveMap().toHost(recorded);
     if (!file) return makeError("the recorded wallpaper " + recorded + " cannot be reached: " + file.error().message);

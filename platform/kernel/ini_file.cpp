@@ -52,21 +52,18 @@ bool isBlank(std::string_view line) { return trimmed(line).empty(); }
 }  // namespace
 
 IniFile IniFile::parse(std::string_view bytes) {
+    // A line ends at CR LF, LF or a CR alone (as the editors of old disks
+    // wrote them); each line keeps its own ending.
     IniFile file;
     while (!bytes.empty()) {
-        const auto nl = bytes.find('\n');
-        if (nl == std::string_view::npos) {
+        const auto end = bytes.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
             file.lines_.push_back({std::string(bytes), {}});
             break;
         }
-        std::string_view text = bytes.substr(0, nl);
-        std::string eol = "\n";
-        if (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-            eol = "\r\n";
-        }
-        file.lines_.push_back({std::string(text), std::move(eol)});
-        bytes.remove_prefix(nl + 1);
+        const std::size_t eolLength = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
+        file.lines_.push_back({std::string(bytes.substr(0, end)), std::string(bytes.substr(end, eolLength))});
+        bytes.remove_prefix(end + eolLength);
     }
     return file;
 }

@@ -9,9 +9,9 @@
 // the key and the value ignored. Lines before the first section, comments
 // (';'), blank lines and anything else are kept as they are. Section and key
 // names compare without regard to case; the first matching section, and in it
-// the first matching key, is the one read and written. Lines end with CRLF or
-// LF as found; a line added takes the file's first line ending (CRLF in a file
-// that has none yet).
+// the first matching key, is the one read and written. Lines end with CRLF,
+// LF or a lone CR as found; a line added takes the file's first line ending
+// (CRLF in a file that has none yet).
 
 #include "platform/common/result.h"
 
@@ -52,7 +52,7 @@ public:
 private:
     struct Line {
         std::string text;  // without its line ending
-        std::string eol;   // "\r\n", "\n", or "" for a last line without one
+        std::string eol;   // "\r\n", "\n", "\r", or "" for a last line without one
     };
     std::string newline() const;
     std::optional<std::size_t> findSection(std::string_view section) const;

@@ -26,18 +26,25 @@ std::string profileNameForUser() {
     return dosName + " (" + file->string() + ")";
 }
 
-std::string iniString(const fs::path& file, std::string_view section, std::string_view key,
-                      std::string_view defaultValue) {
+Result<std::optional<std::string>> readIniString(const fs::path& file, std::string_view section,
+                                                 std::string_view key) {
     const auto resolved = resolveIniFile(file);
-    if (!resolved) return std::string(defaultValue);
+    if (!resolved) return resolved.error();
     const auto bytes = readIniFile(*resolved);
-    if (!bytes) return std::string(defaultValue);
-    return IniFile::parse(*bytes).value(section, key).value_or(std::string(defaultValue));
+    if (!bytes) return bytes.error();
+    return IniFile::parse(*bytes).value(section, key);
 }
 
-Status writeIniString(const fs::path& file, std::string_view section, std::string_view key,
-                      std::string_view value) {
-    if (Status valid = IniFile::checkEntry(section, key, value); !valid) return valid;
+std::string iniString(const fs::path& file, std::string_view section, std::string_view key,
+                      std::string_view defaultValue) {
+    const auto value = readIniString(file, section, key);
+    if (!value || !*value) return std::string(defaultValue);
+    return **value;
+}
+
+Status writeIniStrings(const fs::path& file, const std::vector<ProfileEntry>& entries) {
+    for (const ProfileEntry& e : entries)
+        if (Status valid = IniFile::checkEntry(e.section, e.key, e.value); !valid) return valid;
     const auto resolved = resolveIniFile(file);
     if (!resolved) return resolved.error();
 
@@ -46,8 +53,14 @@ Status writeIniString(const fs::path& file, std::string_view section, std::strin
     const auto bytes = readIniFile(*resolved);
     if (!bytes) return bytes.error();
     IniFile ini = IniFile::parse(*bytes);
-    if (Status set = ini.setValue(section, key, value); !set) return set;
+    for (const ProfileEntry& e : entries)
+        if (Status set = ini.setValue(e.section, e.key, e.value); !set) return set;
     return replaceFile(*resolved, ini.serialise());
+}
+
+Status writeIniString(const fs::path& file, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    return writeIniStrings(file, {{std::string(section), std::string(key), std::string(value)}});
 }
 
 std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue) {
@@ -56,10 +69,22 @@ std::string profileString(std::string_view section, std::string_view key, std::s
     return iniString(*file, section, key, defaultValue);
 }
 
+Result<std::optional<std::string>> readProfileString(std::string_view section, std::string_view key) {
+    const auto file = profilePath();
+    if (!file) return file.error();
+    return readIniString(*file, section, key);
+}
+
 Status writeProfileString(std::string_view section, std::string_view key, std::string_view value) {
     const auto file = profilePath();
     if (!file) return file.error();
     return writeIniString(*file, section, key, value);
+}
+
+Status writeProfileStrings(const std::vector<ProfileEntry>& entries) {
+    const auto file = profilePath();
+    if (!file) return file.error();
+    return writeIniStrings(*file, entries);
 }
 
 int GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,

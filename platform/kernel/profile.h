@@ -13,8 +13,10 @@
 #include "platform/common/result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrelle {
 
@@ -30,16 +32,32 @@ std::string profileNameForUser();
 // section or the key is missing (a file that cannot be read, or a link that
 // is not followed, counts as missing).
 std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue);
+// The same for a caller that must tell a missing entry from a WIN.INI that
+// cannot be read: nullopt when the file, the section or the key is missing;
+// an error, saying why, when what stands in WIN.INI's place cannot be read as
+// one (a folder, a pipe, a device, a link that is not followed, more than
+// 16 MB, no permission).
+Result<std::optional<std::string>> readProfileString(std::string_view section, std::string_view key);
 // Writes section/key = value into WIN.INI. Refuses (changing nothing) an entry
 // IniFile::checkEntry refuses, in particular a value with CR or LF in it. The
 // error says why, in words for the user ("Permission denied").
 Status writeProfileString(std::string_view section, std::string_view key, std::string_view value);
+
+// Several entries written in one change of WIN.INI, under one lock: all of
+// them, or (when any is refused or the file cannot be written) none.
+struct ProfileEntry {
+    std::string section, key, value;
+};
+Status writeProfileStrings(const std::vector<ProfileEntry>& entries);
 
 // The same on any INI file.
 std::string iniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                       std::string_view defaultValue);
 Status writeIniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                       std::string_view value);
+Result<std::optional<std::string>> readIniString(const std::filesystem::path& file, std::string_view section,
+                                                 std::string_view key);
+Status writeIniStrings(const std::filesystem::path& file, const std::vector<ProfileEntry>& entries);
 
 // Classic: copies the value (or the default) into the buffer's start, at
 // most size - 1 characters and a NUL after them, and returns the number of

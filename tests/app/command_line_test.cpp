@@ -150,6 +150,24 @@ TEST_F(CommandLineTest, RestoreWithNothingRecordedSaysSoAndFails) {
     EXPECT_EQ(r.err, "kestrelle: no wallpaper is recorded in " + root_ + "/windows/WIN.INI\n");
 }
 
+// What the program writes to the terminal is the whole message, whatever
+// WIN.INI holds, and a change killed half-way leaves nothing for long.
+TEST_F(CommandLineTest, RestoreWritesTheWholeMessageAndClearsLeftovers) {
+    using namespace std::string_literals;
+    const std::string windows = root_ + "/windows";
+    std::filesystem::create_directories(windows);
+    std::ofstream(windows + "/WIN.INI", std::ios::binary)
+        << "[Desktop]\r\nWallpaper=c:\\pics\\a\0b\x1b[31m.bmp\r\n"s;
+    const std::string leftover = windows + "/.RIZOZIRE.BMP.Ab3xY9";
+    std::ofstream(leftover) << std::string(4096, 'x');
+    const Outcome r = run({"--restore"}, cleanEnvironment());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "kestrelle: the recorded wallpaper c:\\pics\\a\\x00b\\x1B[31m.bmp holds a NUL character, which no file "
+              "name can\n");
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
 TEST_F(CommandLineTest, ForgetRemovesTheLoginEntryOnce) {
     const std::string entry = root_ + "/config/autostart/kestrelle-restore.desktop";
     std::filesystem::create_directories(root_ + "/config/autostart");

@@ -6,8 +6,12 @@
 #include "app/restore.h"
 #include "main_window/form3.h"
 #include "platform/autostart/autostart_entry.h"
+#include "platform/common/temporary_file.h"
+#include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
 #include "platform/kernel/profile.h"
+#include "platform/kernel/windows_directory.h"
+#include "preview/form2.h"
 #include "tests/support/program_fixture.h"
 
 #include <QApplication>
@@ -15,7 +19,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestrelle::testing {
 namespace {
@@ -100,6 +107,140 @@ TEST_F(RestoreTest, SaysWhyNothingCanBeRestored) {
         EXPECT_EQ(restored.error().message, row.message);
         EXPECT_EQ(host_->wallpapers.size(), row.refusal ? 1u : 0u);
     }
+}
+
+// Something in WIN.INI's place that cannot be read as one: --restore says
+// what it is, as "Change Kestrelle" does, rather than that nothing is recorded.
+TEST_F(RestoreTest, WinIniThatCannotBeReadIsNamedWithItsReason) {
+    writeBitmap("pics/sky.bmp", pattern(8, 8));
+    startProgram();
+    ASSERT_FALSE(form2().DestinationPic.Picture().empty());
+    const fs::path winIni = windows_ / "WIN.INI";
+    const fs::path outside = root_ / "outside.ini";
+    std::ofstream(outside) << "[Desktop]\nWallpaper=c:\\pics\\sky.bmp\n";
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+        // z: is the root folder, as by default, so that links into /dev and
+        // /proc lead inside a drive and are followed.
+        bool rootDrive = true;
+    };
+    const Row rows[] = {
+        {"over 16 MB",
+         [&] {
+             std::ofstream out(winIni, std::ios::binary);
+             out << "[Desktop]\r\nWallpaper=c:\\pics\\sky.bmp\r\n" << std::string((16u << 20) + 1, ';');
+         },
+         "it is larger than 16 MB, too large for a profile"},
+        {"a link outside every drive", [&] { fs::create_symlink(outside, winIni); },
+         "it is a link that leads outside every drive (to " + outside.string() + "), and such a link is not followed",
+         false},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(winIni.c_str(), 0600), 0); }, "it is not a regular file"},
+        {"a folder", [&] { fs::create_directory(winIni); }, "Is a directory"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", winIni); }, "it is not a regular file"},
+        {"a link to /proc/self/pagemap", [&] { fs::create_symlink("/proc/self/pagemap", winIni); },
+         "it is larger than 16 MB, too large for a profile"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(winIni);
+        row.make();
+        host_->settings["KESTRELLE_DRIVES"] = "c=" + driveC_.string() + (row.rootDrive ? ";z=/" : "");
+        resetDriveMap();
+        host_->wallpapers.clear();
+        host_->messageBoxes.clear();
+
+        const Status restored = restoreWallpaper();
+        ASSERT_FALSE(restored.ok());
+        EXPECT_EQ(restored.error().message, "can't read " + profileNameForUser() + ": " + row.reason);
+        EXPECT_TRUE(host_->wallpapers.empty());
+
+        form3().Command1.press();
+        ASSERT_EQ(host_->messageBoxes.size(), 1u);
+        EXPECT_NE(host_->messageBoxes[0].text.find(row.reason), std::string::npos) << host_->messageBoxes[0].text;
+        EXPECT_TRUE(host_->wallpapers.empty());
+    }
+    fs::remove_all(winIni);
+}
+
+// The classic editors of old disks ended WIN.INI's lines with a CR alone.
+TEST_F(RestoreTest, WinIniOfCrLinesIsReadAndWrittenBackInItsOwnLineEnds) {
+    writeBitmap("pics/sky.bmp", pattern(8, 8));
+    const fs::path winIni = windows_ / "WIN.INI";
+    fs::create_directories(windows_);
+    const std::string before =
+        "[windows]\rload=clock.exe\r\r[Desktop]\rWallpaper=c:\\pics\\sky.bmp\rTileWallPaper=1\r\r"
+        "[colors]\rBackground=0 128 128\r; the end\r";
+    std::ofstream(winIni, std::ios::binary) << before;
+    const Status restored = restoreWallpaper();
+    ASSERT_TRUE(restored.ok()) << restored.error().message;
+    ASSERT_EQ(host_->wallpapers.size(), 1u);
+    EXPECT_EQ(host_->wallpapers[0].file, driveC_ / "pics/sky.bmp");
+    EXPECT_TRUE(host_->wallpapers[0].tiled);
+    EXPECT_EQ(host_->wallpapers[0].color, qRgb(0, 128, 128));
+
+    startProgram();
+    form3().TileChecked.setValue(0);
+    form3().Command1.press();
+    ASSERT_TRUE(host_->messageBoxes.empty()) << host_->messageBoxes[0].text;
+    QFile in(QString::fromStdString(winIni.string()));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const std::string after = in.readAll().toStdString();
+    const std::string bitmap = dos::join(windowsDirectory(), "RIZOZIRE.BMP");
+    EXPECT_EQ(after, "[windows]\rload=clock.exe\r\r[Desktop]\rWallpaper=" + bitmap +
+                         "\rTileWallPaper=0\r\r[colors]\rBackground=0 128 128\r; the end\r");
+}
+
+TEST_F(RestoreTest, NulInTheRecordedWallpaperIsNamedWhole) {
+    using namespace std::string_literals;
+    writeBitmap("pics/a", pattern(8, 8));  // what the text before the NUL names
+    fs::create_directories(windows_);
+    std::ofstream(windows_ / "WIN.INI", std::ios::binary)
+        << "[Desktop]\r\nWallpaper=c:\\pics\\a\0b.bmp\r\n"s;
+    const Status restored = restoreWallpaper();
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().message,
+              "the recorded wallpaper c:\\pics\\a\0b.bmp holds a NUL character, which no file name can"s);
+    EXPECT_TRUE(host_->wallpapers.empty());
+}
+
+// Temporary files a writer killed in the middle of a change left in the
+// Windows directory: removed at start when they are provably ours and dead.
+TEST_F(RestoreTest, LeftoverTemporariesOfDeadWritersAreRemovedAtStart) {
+    fs::create_directories(windows_);
+    auto make = [&](const std::string& name) {
+        std::ofstream(windows_ / name) << "left over";
+        return windows_ / name;
+    };
+    const fs::path deadBitmap = make(".RIZOZIRE.BMP.Ab3xY9");
+    const fs::path deadProfile = make(".WIN.INI.q1W2e3");
+    const fs::path live = make(".RIZOZIRE.BMP.LiVe00");
+    const fs::path notOurs[] = {make(".RIZOZIRE.BMP.Ab3xY"), make(".RIZOZIRE.BMP.Ab3xY9.old"),
+                                make("RIZOZIRE.BMP.Ab3xY9"), make(".RIZOZIRE.BMP.Ab-xY9"), make(".OTHER.BMP.Ab3xY9")};
+    fs::create_symlink(deadBitmap, windows_ / ".RIZOZIRE.BMP.LiNk00");
+    make("RIZOZIRE.BMP");
+    // Another process at work on it: it holds its lock.
+    const int holder = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    // Made before this process started, as a leftover is.
+    setProcessStartForTesting(std::chrono::system_clock::now() + std::chrono::seconds(1));
+
+    removeLeftoverTemporaries();
+    EXPECT_FALSE(fs::exists(deadBitmap));
+    EXPECT_FALSE(fs::exists(deadProfile));
+    EXPECT_TRUE(fs::exists(live));
+    for (const fs::path& kept : notOurs) EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_TRUE(fs::is_symlink(windows_ / ".RIZOZIRE.BMP.LiNk00"));
+    EXPECT_TRUE(fs::exists(windows_ / "RIZOZIRE.BMP"));
+    ::close(holder);
+
+    // One made by this process after it started is not a leftover.
+    setProcessStartForTesting(std::chrono::system_clock::now() - std::chrono::hours(1));
+    const fs::path fresh = make(".RIZOZIRE.BMP.nEw123");
+    removeLeftoverTemporaries();
+    EXPECT_TRUE(fs::exists(fresh));
 }
 
 // The login entry over a private configuration folder.

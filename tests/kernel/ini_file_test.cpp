@@ -25,7 +25,8 @@ constexpr const char* kWinIni =
     "TileWallPaper=9\r\n";
 
 TEST(IniFile, SerialiseGivesTheBytesBack) {
-    for (const char* text : {kWinIni, "a\nb\r\nc", "", "\n\n", "\xEF\xBB\xBF[x]\nk=v\n", "[x]\rk=v"})
+    for (const char* text : {kWinIni, "a\nb\r\nc", "", "\n\n", "\xEF\xBB\xBF[x]\nk=v\n", "[x]\rk=v",
+                             "[x]\r\r\nk=v\r", "\r\n\r\n\r", "\n\r"})
         EXPECT_EQ(IniFile::parse(text).serialise(), text);
 }
 
@@ -98,12 +99,32 @@ TEST(IniFile, NewLinesFollowTheFile) {
         {"no final line ending, key", "[a]\nx=1", "a", "[a]\nx=1\nk=v"},
         {"no final line ending, section", "[a]\nx=1", "b", "[a]\nx=1\n\n[b]\nk=v\n"},
         {"trailing blank line not doubled", "[a]\nx=1\n\n", "b", "[a]\nx=1\n\n[b]\nk=v\n"},
+        {"CR file stays CR, key", "[a]\rx=1\r\r[b]\r", "a", "[a]\rx=1\rk=v\r\r[b]\r"},
+        {"CR file stays CR, section", "[a]\rx=1\r", "b", "[a]\rx=1\r\r[b]\rk=v\r"},
     };
     for (const auto& row : rows) {
         IniFile ini = IniFile::parse(row.before);
         ASSERT_TRUE(ini.setValue(row.section, "k", "v").ok()) << row.name;
         EXPECT_EQ(ini.serialise(), row.after) << row.name;
     }
+}
+
+// The classic editors of old disks ended lines with a CR alone.
+TEST(IniFile, CrAloneEndsALine) {
+    const std::string before = "[windows]\rload=clock.exe\r\r[Desktop]\rWallpaper=c:\\w\\x.bmp\rTileWallPaper=1\r";
+    IniFile ini = IniFile::parse(before);
+    EXPECT_EQ(ini.value("Desktop", "Wallpaper"), "c:\\w\\x.bmp");
+    EXPECT_EQ(ini.value("Desktop", "TileWallPaper"), "1");
+    EXPECT_EQ(ini.value("windows", "load"), "clock.exe");
+    EXPECT_EQ(ini.value("windows", "Wallpaper"), std::nullopt);
+    ASSERT_TRUE(ini.setValue("Desktop", "TileWallPaper", "0").ok());
+    EXPECT_EQ(ini.serialise(), "[windows]\rload=clock.exe\r\r[Desktop]\rWallpaper=c:\\w\\x.bmp\rTileWallPaper=0\r");
+    // Lines of each kind in one file each keep their own ending.
+    IniFile mixed = IniFile::parse("[a]\rx=1\r\ny=2\nz=3");
+    EXPECT_EQ(mixed.value("a", "x"), "1");
+    EXPECT_EQ(mixed.value("a", "z"), "3");
+    ASSERT_TRUE(mixed.setValue("a", "y", "20").ok());
+    EXPECT_EQ(mixed.serialise(), "[a]\rx=1\r\ny=20\nz=3");
 }
 
 TEST(IniFile, EntriesThatWouldChangeTheStructureAreRefused) {
