@@ -14,8 +14,11 @@ namespace kestrelle {
 struct CommandLine {
     enum class Mode {
         Windows,  // no options: the program's windows
-        Restore,  // --restore
-        Forget,   // --restore --forget
+        Restore,      // --restore
+        Forget,       // --restore --forget
+        Next,         // --next [--random] [PLACE]
+        RotateEvery,  // --rotate-every INTERVAL [--random] [PLACE]
+        Rotate,       // --rotate INTERVAL [--random] [PLACE]
         Help,     // -h, --help
         Version,  // -v, --version
         Error,    // anything else
@@ -24,6 +27,11 @@ struct CommandLine {
     // The help or version text for standard output, or the error for
     // standard error (one line, without the program's name).
     std::string text;
+    // Next, RotateEvery and Rotate: the place named ("c:\pictures", "d:"),
+    // empty when none is; --random; the interval ("30m", "off").
+    std::string place;
+    bool random = false;
+    std::string interval;
 };
 
 // The arguments as the process got them, the program's name first.

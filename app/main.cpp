@@ -7,18 +7,24 @@
 #include "app/display.h"
 #include "app/program.h"
 #include "app/restore.h"
+#include "app/rotation_timer.h"
+#include "main_window/rotation.h"
 #include "app/windowing_platform.h"
 #include "main_window/form3.h"
 #include "platform/autostart/autostart_entry.h"
 #include "platform/files/listing.h"
 #include "platform/forms/runtime.h"
 #include "platform/host/real_host.h"
+#include "platform/wallpaper/command_runner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -55,6 +61,97 @@ int runWithoutWindows(int argc, char** argv, CommandLine::Mode mode) {
         printError(restored.error().message);
         return 1;
     }
+    return 0;
+}
+
+// The host of --next: the real one, except that a message box is written to
+// standard error (as the rest of the run's messages are) and answered as if
+// closed, and nothing is started or put on the clipboard.
+class RotationHost : public kestrelle::RealHost {
+public:
+    kestrelle::MessageAnswer messageBox(const kestrelle::MessageBoxRequest& request) override {
+        printError(request.text);
+        return request.buttons == kestrelle::MessageButtons::Ok ? kestrelle::MessageAnswer::Ok
+                                                                : kestrelle::MessageAnswer::No;
+    }
+    kestrelle::Status launch(const std::string& program, const std::vector<std::string>&) override {
+        return kestrelle::makeError(program + " is not started by kestrelle --next");
+    }
+    kestrelle::Status clearClipboard() override { return kestrelle::makeError("no clipboard here"); }
+    kestrelle::Status putClipboardImage(const QImage&) override { return kestrelle::makeError("no clipboard here"); }
+};
+
+bool settingSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// --next: the picture is loaded, previewed and installed on the windows as
+// "Change Kestrelle" does, the windows built on Qt's offscreen platform and
+// never shown, so no display is needed for them (the desktop's wallpaper
+// mechanism finds its display itself).
+int runNext(int argc, char** argv, const CommandLine& line) {
+    if (!settingSet("WAYLAND_DISPLAY") && !settingSet("DISPLAY") && !settingSet("SWAYSOCK")) {
+        printError("there is no desktop to set the wallpaper on (neither WAYLAND_DISPLAY nor DISPLAY is set); "
+                   "nothing was changed");
+        return 1;
+    }
+    // Through the arguments rather than the environment, which the
+    // desktop's tools started on the way inherit.
+    static char platformOption[] = "-platform";
+    static char offscreen[] = "offscreen";
+    std::vector<char*> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc) + 3);
+    arguments.push_back(argv[0]);
+    arguments.push_back(platformOption);
+    arguments.push_back(offscreen);
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication app(count, arguments.data());
+    QApplication::setApplicationName(QStringLiteral("kestrelle"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    kestrelle::setHost(std::make_unique<RotationHost>());
+    kestrelle::removeLeftoverTemporaries();
+    kestrelle::forms::initialiseRuntime();
+    kestrelle::forms::setApplicationTitle(kestrelle::kApplicationTitle);
+
+    kestrelle::RotationRequest request;
+    request.place = line.place;
+    request.order = line.random ? kestrelle::RotationOrder::Random : kestrelle::RotationOrder::Next;
+    std::optional<kestrelle::Result<std::string>> rotated;
+    kestrelle::forms::runHandler([&] {
+        rotated = kestrelle::RotateWallpaper(request, [](const std::string& message) { printError(message); });
+    });
+    kestrelle::destroyWindows();
+    if (!rotated) return 1;
+    if (!*rotated) {
+        printError(rotated->error().message);
+        return 1;
+    }
+    return 0;
+}
+
+// --rotate-every and --rotate: no window and no display of their own.
+int runRotation(int argc, char** argv, const CommandLine& line) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrelle"));
+    kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    std::vector<std::string> arguments;
+    if (line.random) arguments.push_back("--random");
+    if (!line.place.empty()) arguments.push_back(line.place);
+    if (line.mode == CommandLine::Mode::Rotate)
+        return kestrelle::rotation::run(*kestrelle::parseInterval(line.interval), arguments);
+
+    kestrelle::wallpaper::ProcessRunner runner;
+    const auto done = kestrelle::rotation::setUp(kestrelle::host(), runner,
+                                                 QCoreApplication::applicationFilePath().toStdString(),
+                                                 line.interval, arguments);
+    if (!done) {
+        printError(done.error().message);
+        return 1;
+    }
+    for (const std::string& text : done->lines) std::printf("%s\n", text.c_str());
     return 0;
 }
 
@@ -106,6 +203,11 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Restore:
     case CommandLine::Mode::Forget:
         return runWithoutWindows(argc, argv, line.mode);
+    case CommandLine::Mode::Next:
+        return runNext(argc, argv, line);
+    case CommandLine::Mode::RotateEvery:
+    case CommandLine::Mode::Rotate:
+        return runRotation(argc, argv, line);
     case CommandLine::Mode::Windows:
         break;
     }

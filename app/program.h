@@ -33,6 +33,9 @@ struct ProgramState {
     std::int16_t PreviewTop = 0;
     // The file name last given to LoadPreviewPicture ends in ".wmf".
     Boolean PreviewIsMetafile = False;
+    // The drive-letter path of the picture the preview last loaded; empty
+    // before the first.
+    std::string PreviewSource;
 };
 
 ProgramState& program();

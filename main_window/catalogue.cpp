@@ -51,6 +51,7 @@ struct WalkState {
     bool restart = false;    // another walk was asked for meanwhile
     bool cancelled = false;  // the catalogue it fills was emptied meanwhile
     bool ownClear = false;   // the walk is emptying List1 itself
+    std::string from;        // the folder the walk starts from; empty: the drive's root
     struct IdentityHash {
         std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
             return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
@@ -123,7 +124,7 @@ WalkEnd Walk() {
     state.ownClear = false;
     {
         ErrorResume resume;
-        resume([&] { f.Dir2.setPath(rootOfDrive(f.Drive1.Drive())); });
+        resume([&] { f.Dir2.setPath(state.from.empty() ? rootOfDrive(f.Drive1.Drive()) : state.from); });
         if (Err().Number != 0) {
             resume([&] { f.Drive1.setDrive(p.LastDrive); });
             Err().Clear();
@@ -202,6 +203,14 @@ void BuildCatalogue() {
         how = Walk();
     } while (state.restart);
     EndWalk(how);
+}
+
+void BuildCatalogueOf(const std::string& folder) {
+    WalkState& state = walkState();
+    if (state.running) return;
+    state.from = folder;
+    BuildCatalogue();
+    state.from.clear();
 }
 
 void AddFolderFiles(int position) {

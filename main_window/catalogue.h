@@ -20,6 +20,11 @@ class ListBox;
 // event delivered during one of its yields), it lets the running walk end
 // at its next step and a new walk start from the beginning.
 void BuildCatalogue();
+// The same walk from a folder of the drive shown in Drive1 instead of its
+// root: the catalogue of that folder and every folder below it, numbered
+// from 1 for the folder itself, in the order the drive's walk finds them.
+// Nothing happens while a walk is running.
+void BuildCatalogueOf(const std::string& folder);
 // Adds the picture files of one folder of Dir2 to List1 under the current
 // FolderCount: -1 the folder Dir2 has open, 0 and up its subfolders.
 void AddFolderFiles(int position);

@@ -12,6 +12,8 @@
 
 #include "app/program.h"
 #include "main_window/form3.h"
+#include "main_window/rotation.h"
+#include "main_window/wallpaper.h"
 #include "platform/common/file_restore_point.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
@@ -53,13 +55,9 @@ std::string failure(const std::string& what, const std::string& reason, const st
 
 }  // namespace
 
-void Form3::Command1_Click() {
-    const int savedPointer = Screen().MousePointer();
-    Screen().setMousePointer(kPointerHourglass);
-    auto report = [&](const std::string& text) {
-        Screen().setMousePointer(savedPointer);
-        MsgBox(text, kOkOnly);
-    };
+Status InstallViewerPicture() {
+    Form3& f = form3();
+    auto report = [](const std::string& text) -> Status { return makeError(text); };
 
     // Without a picture the viewer's box holds only its grey background,
     // which is not made anyone's wallpaper.
@@ -88,11 +86,11 @@ void Form3::Command1_Click() {
                       " The wallpaper was not changed.");
     }
 
-    Picture2.setPicture(viewerPicture.Image());
-    Picture2.setWidth(viewerPicture.Width());
-    Picture2.setHeight(viewerPicture.Height());
-    Picture2.setScaleWidth(viewerPicture.ScaleWidth());
-    Picture2.setScaleHeight(viewerPicture.ScaleHeight());
+    f.Picture2.setPicture(viewerPicture.Image());
+    f.Picture2.setWidth(viewerPicture.Width());
+    f.Picture2.setHeight(viewerPicture.Height());
+    f.Picture2.setScaleWidth(viewerPicture.ScaleWidth());
+    f.Picture2.setScaleHeight(viewerPicture.ScaleHeight());
 
     // One separator, also when the Windows directory is a drive's root.
     const std::string path = dos::join(windowsDir, fileName);
@@ -113,8 +111,8 @@ void Form3::Command1_Click() {
     // which is then written as it is. Written whole or not at all.
     {
         ErrorResume resume;
-        const StdPicture image = Picture2.clientPixels() == Picture2.Picture().size() ? Picture2.Image()
-                                                                                       : Picture2.Picture();
+        const StdPicture image = f.Picture2.clientPixels() == f.Picture2.Picture().size() ? f.Picture2.Image()
+                                                                                           : f.Picture2.Picture();
         resume([&] { SavePicture(image, path); });
         if (Err().Number != 0) return report(failure(cantWriteBitmap, Err().Description, {}));
     }
@@ -132,17 +130,27 @@ void Form3::Command1_Click() {
         return problems;
     };
 
-    if (Status tiled = writeProfileString("Desktop", "TileWallPaper", TileChecked.Value() == 0 ? "0" : "1"); !tiled)
+    if (Status tiled = writeProfileString("Desktop", "TileWallPaper", f.TileChecked.Value() == 0 ? "0" : "1"); !tiled)
         return report(failure("Can't write the tiling choice to " + profileNameForUser(), tiled.error().message,
                               undo(false)));
     if (Status applied = systemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE); !applied) {
         // A desktop whose wallpaper cannot be set here was not touched: the
         // bitmap and WIN.INI keep the new choice, so that the user can pick
         // the file in the desktop's own settings, as the message says.
-        if (applied.error().unsupported) return report(sentence(applied.error().message));
+        if (applied.error().unsupported) return makeUnsupported(sentence(applied.error().message));
         return report(failure("Can't set the desktop wallpaper", applied.error().message, undo(true)));
     }
+    return Status::success();
+}
+
+void Form3::Command1_Click() {
+    const int savedPointer = Screen().MousePointer();
+    Screen().setMousePointer(kPointerHourglass);
+    Status installed = InstallViewerPicture();
+    // A rotation the user has set up goes on from the picture chosen here.
+    if (installed) installed = RecordChosenWallpaper(program().PreviewSource);
     Screen().setMousePointer(savedPointer);
+    if (!installed) MsgBox(installed.error().message, kOkOnly);
 }
 
 }  // namespace kestrelle

@@ -43,6 +43,7 @@ void LoadPreviewPicture(const std::string& folder, const std::string& fileName) 
         resume([&] { f3.Picture1.setPicture(LoadPicture(path)); });
         program().PreviewIsMetafile = endsWith(fileName, ".wmf") ? True : False;
         if (Err().Number != 0) MsgBox("Can't load that picture.", kOkOnly);
+        else program().PreviewSource = path;
     }
 
     pic.setAutoSize(true);

@@ -95,8 +95,8 @@ TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
     const Row rows[] = {
         {"--version", {"--version"}, {}, 0, version, false, ""},
         {"-v", {"-v"}, {}, 0, version, false, ""},
-        {"--help", {"--help"}, {}, 0, "Usage: kestrelle [options]\n", true, ""},
-        {"-h, with another option", {"-h", "--restore"}, {}, 0, "Usage: kestrelle [options]\n", true, ""},
+        {"--help", {"--help"}, {}, 0, "Usage: kestrelle [options] [PLACE]\n", true, ""},
+        {"-h, with another option", {"-h", "--restore"}, {}, 0, "Usage: kestrelle [options] [PLACE]\n", true, ""},
         {"unknown long option", {"--bogus"}, {}, 2, "", false, "kestrelle: Unknown option 'bogus'.\n" + tryHelp},
         {"unknown short option", {"-x"}, {}, 2, "", false, "kestrelle: Unknown option 'x'.\n" + tryHelp},
         {"unknown option beside --help", {"--help", "--bogus"}, {}, 2, "", false,
@@ -107,6 +107,27 @@ TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
          "kestrelle: unexpected argument 'sky.bmp': the program takes no file or folder names\n" + tryHelp},
         {"--forget alone", {"--forget"}, {}, 2, "", false,
          "kestrelle: --forget is used together with --restore\n" + tryHelp},
+        {"--next with --restore", {"--next", "--restore"}, {}, 2, "", false,
+         "kestrelle: --next, --rotate-every, --rotate and --restore are used one at a time\n" + tryHelp},
+        {"--next with --rotate-every", {"--next", "--rotate-every", "1h"}, {}, 2, "", false,
+         "kestrelle: --next, --rotate-every, --rotate and --restore are used one at a time\n" + tryHelp},
+        {"--random alone", {"--random"}, {}, 2, "", false,
+         "kestrelle: --random is used together with --next, --rotate-every or --rotate\n" + tryHelp},
+        {"two places", {"--next", "c:\\a", "c:\\b"}, {}, 2, "", false,
+         "kestrelle: unexpected argument 'c:\\b': one place at most\n" + tryHelp},
+        {"an interval without a unit", {"--rotate-every", "30"}, {}, 2, "", false,
+         "kestrelle: the interval '30' is not a number and a unit (30m, 2h, 1d; s for seconds), or off\n" + tryHelp},
+        {"an interval of another unit", {"--rotate-every", "2w"}, {}, 2, "", false,
+         "kestrelle: the interval '2w' is not a number and a unit (30m, 2h, 1d; s for seconds), or off\n" + tryHelp},
+        {"a zero interval", {"--rotate", "0m"}, {}, 2, "", false,
+         "kestrelle: the interval '0m' is not a number and a unit (30m, 2h, 1d; s for seconds)\n" + tryHelp},
+        {"--rotate off", {"--rotate", "off"}, {}, 2, "", false,
+         "kestrelle: the interval 'off' is not a number and a unit (30m, 2h, 1d; s for seconds)\n" + tryHelp},
+        {"--rotate-every without an interval", {"--rotate-every"}, {}, 2, "", false,
+         "kestrelle: Missing value after '--rotate-every'.\n" + tryHelp},
+        {"--next with no desktop", {"--next", "c:\\pics"}, {}, 1, "", false,
+         "kestrelle: there is no desktop to set the wallpaper on (neither WAYLAND_DISPLAY nor DISPLAY is set); "
+         "nothing was changed\n"},
         {"no display set", {}, {}, 1, "", false,
          "kestrelle: cannot show the windows: no X display is set (DISPLAY is empty)\n"},
         {"xcb asked, no display set", {}, {{"QT_QPA_PLATFORM", "xcb"}}, 1, "", false,
@@ -135,7 +156,9 @@ TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
 TEST_F(CommandLineTest, HelpNamesEveryOptionAndSetting) {
     const Outcome r = run({"--help"}, cleanEnvironment());
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* word : {"--help", "--version", "--restore", "--forget", "WIN.INI", "RIZOZIRE.BMP",
+    for (const char* word : {"--help", "--version", "--restore", "--forget", "--next", "--random", "--rotate-every",
+                             "--rotate ", "[Kestrelle] RotateFrom", "kestrelle-next.timer",
+                             "autostart/kestrelle-rotate.desktop", "WIN.INI", "RIZOZIRE.BMP",
                              "autostart/kestrelle-restore.desktop", "[Kestrelle] ExtraPictures", "KESTRELLE_WINDIR", "KESTRELLE_DRIVES",
                              "KESTRELLE_WINVER", "KESTRELLE_PBRUSH"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;

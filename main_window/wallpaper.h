@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The wallpaper installation of "Change Kestrelle", for its button and for
+// the rotation, which installs each picture the same way.
+
+#include "platform/common/result.h"
+
+namespace kestrelle {
+
+// Installs what the viewer's DestinationPic shows: copied into Picture2,
+// written as RIZOZIRE.BMP in the Windows directory, TileChecked written to
+// WIN.INI, and the file set as the wallpaper through SystemParametersInfo.
+// Whole or not at all: on failure what the earlier steps changed is put back,
+// and the error is the whole text for the user (what failed, why, and what
+// became of the bitmap and WIN.INI). A desktop that cannot be set here at all
+// gives an unsupported error, and the bitmap and WIN.INI keep the new choice.
+Status InstallViewerPicture();
+
+}  // namespace kestrelle
