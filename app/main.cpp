@@ -141,7 +141,7 @@ int runRotation(int argc, char** argv, const CommandLine& line) {
     if (line.random) arguments.push_back("--random");
     if (!line.place.empty()) arguments.push_back(line.place);
     if (line.mode == CommandLine::Mode::Rotate)
-        return kestrelle::rotation::run(*kestrelle::parseInterval(line.interval), arguments);
+        return kestrelle::rotation::run(kestrelle::host(), *kestrelle::parseInterval(line.interval), arguments);
 
     kestrelle::wallpaper::ProcessRunner runner;
     const auto done = kestrelle::rotation::setUp(kestrelle::host(), runner,

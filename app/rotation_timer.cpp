@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -61,12 +62,17 @@ namespace {
 constexpr const char* kTimerName = "kestrelle-next.timer";
 constexpr const char* kServiceName = "kestrelle-next.service";
 
-// The per-user name a running --rotate holds: an abstract socket, which the
-// kernel lets go when the process ends, however it ends.
-sockaddr_un instanceAddress(socklen_t& length) {
+// The name a running --rotate holds: an abstract socket, which the kernel
+// lets go when the process ends, however it ends. It is the user's and the
+// configuration folder's (where its login entry lives), so one runs for each.
+sockaddr_un instanceAddress(const fs::path& config, socklen_t& length) {
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (const char c : config.string()) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string name = "kestrelle-rotate-" + std::to_string(::getuid());
+    const std::string name = "kestrelle-rotate-" + std::to_string(::getuid()) + "-" + hex;
     // sun_path[0] stays NUL: the abstract namespace.
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
@@ -201,9 +207,9 @@ std::string autostartText(std::string_view command, std::string_view interval,
     return text;
 }
 
-bool stopRunning() {
+bool stopRunning(const Host& host) {
     socklen_t length = 0;
-    const sockaddr_un address = instanceAddress(length);
+    const sockaddr_un address = instanceAddress(configHome(host), length);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     const bool running = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
@@ -232,7 +238,7 @@ Result<Outcome> setUp(Host& host, wallpaper::CommandRunner& runner, const fs::pa
     const bool manager = userManagerAnswers(runner);
 
     // What was set up before goes first, of either kind.
-    if (stopRunning()) outcome.lines.push_back("Stopped the running kestrelle --rotate.");
+    if (stopRunning(host)) outcome.lines.push_back("Stopped the running kestrelle --rotate.");
     const auto entryRemoved = removeFile(entry);
     if (!entryRemoved) return entryRemoved.error();
     if (*entryRemoved && off) outcome.lines.push_back("Removed " + entry.string() + ".");
@@ -373,9 +379,9 @@ void runNext(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int run(std::chrono::seconds interval, const std::vector<std::string>& arguments) {
+int run(const Host& host, std::chrono::seconds interval, const std::vector<std::string>& arguments) {
     socklen_t length = 0;
-    const sockaddr_un address = instanceAddress(length);
+    const sockaddr_un address = instanceAddress(configHome(host), length);
     const int instance = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (instance < 0 || ::bind(instance, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
         ::listen(instance, 4) != 0) {

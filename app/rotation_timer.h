@@ -15,7 +15,8 @@
 // change is due one interval after the last (the time RIZOZIRE.BMP was last
 // written, or the last attempt). It ends with the session (its X server or
 // Wayland compositor going away), when asked to by --rotate-every, or on
-// SIGTERM. One runs per user: a second one ends at once.
+// SIGTERM. One runs per user and configuration folder: a second one ends at
+// once.
 
 #include "platform/common/result.h"
 
@@ -73,11 +74,11 @@ Result<Outcome> setUp(Host& host, wallpaper::CommandRunner& runner, const std::f
 
 // kestrelle --rotate: runs until the session ends. `arguments` follow
 // "--next" on each change's command line. Returns the exit status.
-int run(std::chrono::seconds interval, const std::vector<std::string>& arguments);
+int run(const Host& host, std::chrono::seconds interval, const std::vector<std::string>& arguments);
 
-// Tells a running "kestrelle --rotate" of this user to end; true when one was
-// running.
-bool stopRunning();
+// Tells a running "kestrelle --rotate" of this user and configuration folder
+// to end; true when one was running.
+bool stopRunning(const Host& host);
 
 }  // namespace rotation
 }  // namespace kestrelle
