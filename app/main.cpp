@@ -16,6 +16,7 @@
 #include "platform/forms/runtime.h"
 #include "platform/host/real_host.h"
 #include "platform/wallpaper/command_runner.h"
+#include "platform/wallpaper/session.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -81,21 +82,11 @@ public:
     kestrelle::Status putClipboardImage(const QImage&) override { return kestrelle::makeError("no clipboard here"); }
 };
 
-bool settingSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
 // --next: the picture is loaded, previewed and installed on the windows as
 // "Change Kestrelle" does, the windows built on Qt's offscreen platform and
 // never shown, so no display is needed for them (the desktop's wallpaper
 // mechanism finds its display itself).
 int runNext(int argc, char** argv, const CommandLine& line) {
-    if (!settingSet("WAYLAND_DISPLAY") && !settingSet("DISPLAY") && !settingSet("SWAYSOCK")) {
-        printError("there is no desktop to set the wallpaper on (neither WAYLAND_DISPLAY nor DISPLAY is set); "
-                   "nothing was changed");
-        return 1;
-    }
     // Through the arguments rather than the environment, which the
     // desktop's tools started on the way inherit.
     static char platformOption[] = "-platform";
@@ -112,6 +103,20 @@ int runNext(int argc, char** argv, const CommandLine& line) {
     QApplication::setApplicationName(QStringLiteral("kestrelle"));
     QApplication::setQuitOnLastWindowClosed(false);
     kestrelle::setHost(std::make_unique<RotationHost>());
+    // Where no desktop can take a picture, nothing is written: "Change
+    // Kestrelle" would keep the bitmap for the desktop's own settings, which
+    // a rotation has no use for.
+    const kestrelle::wallpaper::Session session = kestrelle::wallpaper::detectSession(kestrelle::host());
+    if (session.desktop == kestrelle::wallpaper::Desktop::None) {
+        printError("there is no desktop to set the wallpaper on (neither WAYLAND_DISPLAY nor DISPLAY is set); "
+                   "nothing was changed");
+        return 1;
+    }
+    if (session.desktop == kestrelle::wallpaper::Desktop::Unsupported) {
+        printError("Kestrelle cannot set the wallpaper on " + session.name +
+                   ": this desktop is not supported; nothing was changed");
+        return 1;
+    }
     kestrelle::removeLeftoverTemporaries();
     kestrelle::forms::initialiseRuntime();
     kestrelle::forms::setApplicationTitle(kestrelle::kApplicationTitle);

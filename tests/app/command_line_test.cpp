@@ -128,6 +128,10 @@ TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
         {"--next with no desktop", {"--next", "c:\\pics"}, {}, 1, "", false,
          "kestrelle: there is no desktop to set the wallpaper on (neither WAYLAND_DISPLAY nor DISPLAY is set); "
          "nothing was changed\n"},
+        {"--next on a compositor it has no way into", {"--next", "c:\\pics"},
+         {{"XDG_CURRENT_DESKTOP", "Deepin"}, {"WAYLAND_DISPLAY", "wayland-9"}}, 1, "", false,
+         "kestrelle: Kestrelle cannot set the wallpaper on Deepin: this desktop is not supported; nothing was "
+         "changed\n"},
         {"no display set", {}, {}, 1, "", false,
          "kestrelle: cannot show the windows: no X display is set (DISPLAY is empty)\n"},
         {"xcb asked, no display set", {}, {{"QT_QPA_PLATFORM", "xcb"}}, 1, "", false,
