@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wallpaper/x11_root_adapter.h"
 
+#include "platform/picture/picture.h"
 #include "platform/wallpaper/root_picture.h"
 #include "platform/wallpaper/text_forms.h"
 #include "platform/wallpaper/x11_screen.h"
 
-#include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QSysInfo>
 
 #include <bit>
@@ -160,12 +159,14 @@ X11RootAdapter::X11RootAdapter(std::string display) : display_(std::move(display
 Status X11RootAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
     if (!file) return file.error();
-    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(file->string())));
-    QImage picture = reader.read();
-    if (picture.isNull()) {
+    // Read by the program's own picture engine, under the limits every
+    // picture it shows has (Qt's reader would stop at its own 128 MB).
+    auto loaded = picture::loadFile(*file, picture::Readers::WithQt);
+    if (!loaded || loaded->image().isNull()) {
         return makeError("The wallpaper file " + file->string() + " cannot be read as a picture: " +
-                         reader.errorString().toStdString());
+                         (loaded ? std::string("it holds no raster image") : loaded.error().message));
     }
+    const QImage picture = loaded->image();
 
     Connection connection(XOpenDisplay(display_.empty() ? nullptr : display_.c_str()));
     Display* display = connection.get();

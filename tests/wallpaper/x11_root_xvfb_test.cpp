@@ -4,6 +4,8 @@
 
 #include "platform/wallpaper/x11_root_adapter.h"
 
+#include "platform/picture/picture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -171,6 +173,31 @@ TEST_F(XvfbRootWindow, TiledFromTheTopLeft) {
             ASSERT_EQ(root.pixel(x, y), picture("tiled.bmp").pixel(x % 37, y % 23)) << "at " << x << "," << y;
         }
     }
+}
+
+// A picture larger than Qt's own reader allows by default (128 MB) but
+// well within the program's limits, as a camera's panorama makes.
+TEST_F(XvfbRootWindow, ALargeBitmapWithinTheProgramsLimitsIsSet) {
+    constexpr int kPictureWidth = 8000;
+    constexpr int kPictureHeight = 6000;
+    QImage large(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kPictureHeight; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < kPictureWidth; ++x) row[x] = qRgb(x % 251, y % 241, (x + y) % 239);
+    }
+    const std::string file = folder_.filePath("large.bmp").toStdString();
+    ASSERT_TRUE(picture::writeBitmapFile(large, file).ok());
+
+    X11RootAdapter adapter(server_->name());
+    auto status = adapter.apply({file, false, qRgb(0, 0, 0)});
+    ASSERT_TRUE(status.ok()) << status.error().message;
+
+    // Centred: the screen shows the middle of the picture.
+    const QImage root = rootPixels();
+    ASSERT_EQ(root.size(), QSize(kWidth, kHeight));
+    const QPoint corner((kPictureWidth - kWidth) / 2, (kPictureHeight - kHeight) / 2);
+    for (const QPoint at : {QPoint(0, 0), QPoint(kWidth - 1, 0), QPoint(517, 383), QPoint(kWidth - 1, kHeight - 1)})
+        EXPECT_EQ(root.pixel(at), large.pixel(at + corner)) << "at " << at.x() << "," << at.y();
 }
 
 TEST_F(XvfbRootWindow, ASecondApplyFreesTheFirstPixmap) {
