@@ -2,10 +2,9 @@
 #include "platform/picture/dib.h"
 
 #include "platform/picture/byte_reader.h"
+#include "platform/picture/jpeg_reader.h"
+#include "platform/picture/png_reader.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 
 #include <sys/mman.h>
 
@@ -514,19 +513,23 @@ Bytes compressedData(Bytes bytes, const Info& info) {
 
 Result<Decoded> decodeEmbedded(Bytes data, const Info& info, const Options& options) {
     const Mode mode = options.mode;
-    QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    QBuffer buffer(&raw);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // The header's size is checked first: the reader allocates what the
-    // embedded stream claims.
-    if (reader.size().isValid() && reader.size() != QSize(info.width, info.height))
-        return fail(mode, "embedded image size differs from the header");
-    const QImage embedded = reader.read();
-    if (embedded.isNull()) return fail(mode, "embedded JPEG or PNG data cannot be read");
+    // The readers of PNG and JPEG files, with their limits. They may spend
+    // no more than the picture the header declares needs (with room for a
+    // reader's working memory), so a stream claiming more is refused before
+    // it is allocated.
+    const std::uint64_t declared = std::uint64_t{static_cast<unsigned>(info.width)} * static_cast<unsigned>(info.height) * 4;
+    const std::uint64_t allowed = std::min(options.maxImageBytes, declared * 3 + (4u << 20));
+    auto decoded = info.compression == kPng ? png::decode(data, allowed) : [&]() -> Result<png::Decoded> {
+        auto d = jpeg::decode(data, allowed);
+        if (!d) return d.error();
+        return png::Decoded{std::move(d->image), d->depth};
+    }();
+    if (!decoded) return fail(mode, "embedded " + decoded.error().message);
+    QImage embedded = std::move(decoded->image);
     if (embedded.width() != info.width || embedded.height() != info.height)
         return fail(mode, "embedded image size differs from the header");
-    return Decoded{embedded.convertToFormat(QImage::Format_ARGB32), embedded.depth(), true};
+    embedded.convertTo(QImage::Format_ARGB32);
+    return Decoded{std::move(embedded), decoded->depth, true};
 }
 
 // Icon entries: the AND mask over the colour bitmap.

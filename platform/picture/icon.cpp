@@ -2,6 +2,7 @@
 #include "platform/picture/icon.h"
 
 #include "platform/picture/byte_reader.h"
+#include "platform/picture/png_reader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -134,9 +135,11 @@ Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entr
         if (imageBytes > maxImageBytes)
             return makeError("ICO: PNG entry of " + std::to_string(entry.size.width()) + " x " +
                              std::to_string(entry.size.height()) + " is larger than the memory allows");
-        const QImage image = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG");
-        if (image.isNull()) return makeError("ICO: PNG entry cannot be decoded");
-        return dib::Decoded{image.convertToFormat(QImage::Format_ARGB32), entry.depth};
+        // The reader of PNG files, with its limits (text chunks passed over).
+        auto decoded = png::decode(data, maxImageBytes);
+        if (!decoded) return makeError("ICO: PNG entry cannot be decoded (" + decoded.error().message + ")");
+        decoded->image.convertTo(QImage::Format_ARGB32);
+        return dib::Decoded{std::move(decoded->image), entry.depth};
     }
     return dib::decode(data, {.mode = dib::Mode::IconEntry, .maxImageBytes = maxImageBytes});
 }

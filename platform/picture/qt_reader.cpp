@@ -2,7 +2,10 @@
 #include "platform/picture/qt_reader.h"
 
 #include "platform/picture/dib.h"
+#include "platform/picture/jpeg_reader.h"
 #include "platform/picture/limits.h"
+#include "platform/picture/png_reader.h"
+#include "platform/picture/reader_checks.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -34,8 +37,6 @@ const char* readerFormat(Kind kind) {
     }
     return "";
 }
-
-std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
 // Bytes of an image of that size in that format, rows padded to 32 bits as
 // QImage pads them. An unknown format counts as four bytes a pixel.
@@ -80,7 +81,11 @@ bool skipSubBlocks(Bytes bytes, std::size_t& pos) {
     }
 }
 
-bool isRestartOrStuffing(std::uint8_t code) { return code == 0x00 || (code >= 0xD0 && code <= 0xD7); }
+// A GIF's logical screen, from its screen descriptor.
+QSize gifScreen(Bytes bytes) {
+    if (bytes.size() < 10) return {};
+    return {bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)};
+}
 
 }  // namespace
 
@@ -105,39 +110,6 @@ const char* name(Kind kind) {
         case Kind::Tiff: return "TIFF";
     }
     return "?";
-}
-
-bool jpegComplete(Bytes bytes) {
-    const std::size_t n = bytes.size();
-    if (n < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
-    std::size_t pos = 2;
-    for (;;) {
-        // The next marker: 0xFF, any fill bytes 0xFF, then its code. Stray
-        // bytes before it are passed over, as libjpeg passes them.
-        while (pos < n && bytes[pos] != 0xFF) ++pos;
-        while (pos < n && bytes[pos] == 0xFF) ++pos;
-        if (pos >= n) return false;
-        const std::uint8_t code = bytes[pos++];
-        if (code == 0xD9) return true;  // EOI
-        if (isRestartOrStuffing(code) || code == 0x01) continue;  // no length field
-        if (n - pos < 2) return false;
-        const std::size_t length = (std::size_t{bytes[pos]} << 8) | bytes[pos + 1];
-        if (length < 2 || n - pos < length) return false;
-        pos += length;
-        if (code != 0xDA) continue;
-        // SOS: entropy-coded data up to the first marker that is neither a
-        // stuffed zero nor a restart marker.
-        for (;;) {
-            const void* found = std::memchr(bytes.data() + pos, 0xFF, n - pos);
-            if (!found) return false;
-            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes.data());
-            std::size_t next = pos + 1;
-            while (next < n && bytes[next] == 0xFF) ++next;
-            if (next >= n) return false;
-            if (!isRestartOrStuffing(bytes[next])) break;
-            pos = next + 1;
-        }
-    }
 }
 
 bool gifFirstFrameComplete(Bytes bytes) {
@@ -168,6 +140,18 @@ bool gifFirstFrameComplete(Bytes bytes) {
 }
 
 Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
+    // PNG and JPEG have readers of their own, with limits Qt's lack.
+    if (kind == Kind::Png) {
+        auto d = png::decode(bytes, maxImageBytes);
+        if (!d) return d.error();
+        return Decoded{std::move(d->image), d->depth};
+    }
+    if (kind == Kind::Jpeg) {
+        auto d = jpeg::decode(bytes, maxImageBytes);
+        if (!d) return d.error();
+        return Decoded{std::move(d->image), d->depth};
+    }
+
     const std::string format = name(kind);
     const auto fail = [&](const std::string& fault) { return makeError(format + ": " + fault); };
 
@@ -179,17 +163,23 @@ Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
     QImageReader reader(&device, readerFormat(kind));
     reader.setAutoTransform(true);
 
-    // Header: the size, and what the reader will allocate for it.
-    const QSize size = reader.size();
+    // Header: the size, and what the reader will allocate for it. A GIF's
+    // reader composes its first frame on the logical screen, and the
+    // picture is the screen, however small the frame.
+    QSize size = reader.size();
+    if (kind == Kind::Gif && size.isValid()) size = size.expandedTo(gifScreen(bytes));
     if (!size.isValid() || size.isEmpty()) return fail("no size in its header (" + reader.errorString().toStdString() + ")");
-    const std::uint64_t pixels = static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
-    const std::string dimensions = std::to_string(size.width()) + " x " + std::to_string(size.height());
-    if (pixels > dib::kMaxPixels) return fail(dimensions + " is over the size limit");
-    const std::uint64_t needed = std::max(pixels * 4, imageBytes(size, reader.imageFormat()));
-    if (needed > maxImageBytes)
-        return fail(dimensions + " needs " + megabytes(needed) + ", more than the " + megabytes(maxImageBytes) +
-                    " memory allows");
-    if (kind == Kind::Jpeg && !jpegComplete(bytes)) return fail("the data ends before the picture does");
+    if (auto sized = reader_checks::checkSize(size); !sized) return fail(sized.error().message);
+    const std::string dimensions = reader_checks::dimensions(size);
+    const std::uint64_t pixels = reader_checks::pixels(size);
+    // At its peak: the reader's own image in its working format beside the
+    // result it is converted to, when that format is wider than ours (a
+    // 16-bit TIFF's is twice ours, a floating-point one's four times).
+    const std::uint64_t resultBytes = pixels * 4;
+    const std::uint64_t workingBytes = imageBytes(size, reader.imageFormat());
+    const bool wider = workingBytes > resultBytes;
+    if (auto fits = reader_checks::checkMemory(size, wider ? workingBytes + resultBytes : resultBytes, maxImageBytes); !fits)
+        return fail(fits.error().message);
     if (kind == Kind::Gif && !gifFirstFrameComplete(bytes)) return fail("the first frame's data ends early");
 
     // Pixels: the first frame, turned as its orientation says.

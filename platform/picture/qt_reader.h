@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Today's picture formats (PNG, JPEG, GIF, WebP, TIFF) read through Qt's own
+// Today's picture formats (PNG, JPEG, GIF, WebP, TIFF): PNG through libpng
+// and JPEG through libjpeg-turbo directly, the others through Qt's own
 // image readers (QImageReader and the plugins of qt6-image-formats-plugins),
 // under the rules the classic decoders keep: the size is read from the
 // header and checked before anything is decoded, and a file that does not
@@ -32,16 +33,16 @@ struct Decoded {
     int depth = 0;  // bits per pixel of the source: 24 for a colour JPEG
 };
 
-// Decodes bytes of that kind. A picture whose decoded image would take more
-// than maxImageBytes (four bytes a pixel, or more while the reader works in
-// a wider format) is refused from its header alone. A JPEG whose data ends
-// before its end-of-image marker, or a GIF whose first frame is cut short,
-// is refused although Qt would fill in the rest.
+// Decodes bytes of that kind: PNG and JPEG through readers of their own
+// (png_reader.h, jpeg_reader.h), the others through Qt's. A picture whose
+// decode would take more than maxImageBytes at its peak (four bytes a pixel
+// for the result, and beside it whatever the reader works in: a 16-bit or
+// floating-point TIFF's wider image, a GIF's logical screen) is refused from
+// its header alone. A JPEG whose data runs out, or a GIF whose first frame
+// is cut short, is refused although the readers would fill in the rest.
 Result<Decoded> decode(std::span<const std::uint8_t> bytes, Kind kind, std::uint64_t maxImageBytes);
 
-// Whether the JPEG's marker segments run to an end-of-image marker, and
-// whether the GIF holds a first frame whose data is all there.
-bool jpegComplete(std::span<const std::uint8_t> bytes);
+// Whether the GIF holds a first frame whose data is all there.
 bool gifFirstFrameComplete(std::span<const std::uint8_t> bytes);
 
 }  // namespace kestrelle::picture::qt_reader

@@ -6,7 +6,13 @@
 #include "platform/picture/qt_reader.h"
 #include "tests/formats/photo_fixtures.h"
 
+#include <QBuffer>
 #include <QColorSpace>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +61,49 @@ int srgbEncoded(int linear) {
     const double v = linear / 255.0;
     const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
     return static_cast<int>(std::lround(e * 255));
+}
+
+// A PNG chunk of that kind, with its length and CRC.
+QByteArray pngChunk(const char* kind, const QByteArray& data) {
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(data.size()), chunk.data());
+    const QByteArray body = QByteArray(kind, 4) + data;
+    chunk += body;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()),
+                                                     static_cast<uInt>(body.size()))),
+                          crc.data());
+    return chunk + crc;
+}
+
+// A compressed text chunk (zTXt, or iTXt with its compression flag set) that
+// inflates to `size` bytes.
+QByteArray textChunk(const char* kind, int size) {
+    const QByteArray text(size, 'k');
+    QByteArray packed(static_cast<qsizetype>(compressBound(static_cast<uLong>(size))), '\0');
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(text.constData()),
+              static_cast<uLong>(text.size()), 9);
+    packed.resize(static_cast<qsizetype>(packedSize));
+    const QByteArray lead = std::string_view(kind) == "zTXt" ? QByteArray("Comment\0\0", 9) : QByteArray("Comment\0\1\0\0\0", 13);
+    return pngChunk(kind, lead + packed);
+}
+
+// The PNG with chunks put after its header and before its end.
+QByteArray pngWith(const QByteArray& png, const QByteArray& afterHeader, const QByteArray& beforeEnd) {
+    constexpr int kHeaderEnd = 8 + 25;
+    return png.left(kHeaderEnd) + afterHeader + png.mid(kHeaderEnd, png.size() - kHeaderEnd - 12) + beforeEnd + png.right(12);
+}
+
+QByteArray progressiveJpeg(const QImage& image) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(image));
+    return data;
 }
 
 const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 255), kYellow = qRgb(255, 255, 0);
@@ -143,6 +192,43 @@ std::vector<Row> rows() {
                  .refusal = "PNG: 60000 x 60000 is over the size limit"});
     r.push_back({.name = "truncated PNG", .bytes = small.left(small.size() - 20), .refusal = "PNG: cannot be decoded"});
     r.push_back({.name = "PNG signature alone", .bytes = small.left(8), .refusal = "PNG: no size in its header"});
+
+    // Text is passed over wherever it stands; the picture is as without it.
+    const QByteArray texts = textChunk("zTXt", 1 << 20) + textChunk("iTXt", 1 << 20) + pngChunk("tEXt", "Title\0x");
+    r.push_back({.name = "PNG with text chunks before and after its pixels", .bytes = pngWith(small, texts, texts),
+                 .format = Format::Png, .size = {6, 4}, .depth = 32,
+                 .spots = {{0, 0, kRed}, {5, 0, qRgba(0, 255, 0, 128)}, {5, 3, kBlue}}});
+    QImage interlacedSource = photos::noisyGradient({33, 17});
+    QByteArray interlaced;
+    {
+        QBuffer buffer(&interlaced);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setProgressiveScanWrite(true);  // Adam7
+        EXPECT_TRUE(writer.write(interlacedSource));
+    }
+    r.push_back({.name = "interlaced PNG", .bytes = interlaced, .format = Format::Png, .size = {33, 17}, .depth = 24,
+                 .spots = {{0, 0, interlacedSource.pixel(0, 0)}, {32, 16, interlacedSource.pixel(32, 16)},
+                           {17, 9, interlacedSource.pixel(17, 9)}}});
+    QImage twoColours(9, 3, QImage::Format_Mono);
+    twoColours.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    twoColours.fill(0);
+    twoColours.setPixel(8, 2, 1);
+    r.push_back({.name = "PNG of one bit a pixel", .bytes = photos::encoded(twoColours, "png"), .format = Format::Png,
+                 .size = {9, 3}, .depth = 1, .spots = {{0, 0, qRgb(0, 0, 0)}, {8, 2, qRgb(255, 255, 255)}}});
+
+    r.push_back({.name = "JPEG cut short but ending in its end marker",
+                 .bytes = photo.left(photo.size() * 6 / 10) + QByteArray("\xFF\xD9", 2),
+                 .refusal = "JPEG: the data ends before the picture does"});
+    r.push_back({.name = "progressive JPEG", .bytes = progressiveJpeg(photos::quadrants({40, 24}, kBlue, kRed, kGreen, kYellow)),
+                 .format = Format::Jpeg, .size = {40, 24}, .depth = 24,
+                 .spots = {{5, 5, kBlue, 24}, {35, 5, kRed, 24}, {5, 20, kGreen, 24}, {35, 20, kYellow, 24}}});
+    QImage linearPhoto(16, 16, QImage::Format_RGB32);
+    linearPhoto.fill(qRgb(128, 64, 255));
+    linearPhoto.setColorSpace(QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Linear));
+    r.push_back({.name = "JPEG with a linear colour profile, converted to sRGB",
+                 .bytes = photos::encoded(linearPhoto, "jpeg", 100), .format = Format::Jpeg, .size = {16, 16},
+                 .depth = 24, .spots = {{8, 8, qRgb(srgbEncoded(128), srgbEncoded(64), 255), 4}}});
     return r;
 }
 
@@ -202,15 +288,54 @@ TEST(QtReaders, RefuseFromTheHeaderAPictureLargerThanTheMemoryAllows) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "PNG: 4000 x 3000 needs 46 MB, more than the 16 MB memory allows");
 
-    // The wider format a 16-bit PNG is decoded in counts, not only the result.
+    // A 16-bit PNG is narrowed row by row: it needs no more than its result.
     QImage deep(1024, 1024, QImage::Format_RGBA64);
     deep.fill(Qt::white);
     const QByteArray deepPng = photos::encoded(deep, "png");
-    const auto kind = kestrelle::picture::qt_reader::Kind::Png;
-    EXPECT_TRUE(kestrelle::picture::qt_reader::decode(bytesOf(deepPng), kind, 8u << 20).ok());
-    const auto wide = kestrelle::picture::qt_reader::decode(bytesOf(deepPng), kind, 6u << 20);
+    namespace qt_reader = kestrelle::picture::qt_reader;
+    EXPECT_TRUE(qt_reader::decode(bytesOf(deepPng), qt_reader::Kind::Png, 4u << 20).ok());
+
+    // A 16-bit TIFF is read whole in Qt's wider format, then converted:
+    // both count.
+    const QByteArray deepTiff = photos::encoded(deep, "tiff");
+    EXPECT_TRUE(qt_reader::decode(bytesOf(deepTiff), qt_reader::Kind::Tiff, 12u << 20).ok());
+    const auto wide = qt_reader::decode(bytesOf(deepTiff), qt_reader::Kind::Tiff, 10u << 20);
     ASSERT_FALSE(wide.ok());
-    EXPECT_NE(wide.error().message.find("needs 8 MB"), std::string::npos) << wide.error().message;
+    EXPECT_NE(wide.error().message.find("needs 12 MB"), std::string::npos) << wide.error().message;
+
+    // A progressive JPEG keeps the coefficients of the whole picture (two
+    // bytes a sample) while it decodes; a baseline one only a few rows.
+    const QImage photo = photos::noisyGradient({1024, 1024});
+    const QByteArray baseline = photos::encoded(photo, "jpeg", 90);
+    const QByteArray progressive = progressiveJpeg(photo);
+    EXPECT_TRUE(qt_reader::decode(bytesOf(baseline), qt_reader::Kind::Jpeg, 4u << 20).ok());
+    const auto multiScan = qt_reader::decode(bytesOf(progressive), qt_reader::Kind::Jpeg, 4u << 20);
+    ASSERT_FALSE(multiScan.ok());
+    EXPECT_NE(multiScan.error().message.find("more than the 4 MB memory allows"), std::string::npos)
+        << multiScan.error().message;
+    EXPECT_TRUE(qt_reader::decode(bytesOf(progressive), qt_reader::Kind::Jpeg, 8u << 20).ok());
+}
+
+// Each of the eight EXIF orientations, against Qt's own reader turning the
+// same file.
+TEST(QtReaders, TurnAJpegAsEachExifOrientationSays) {
+    const QByteArray upright = photos::encoded(photos::noisyGradient({37, 22}), "jpeg", 95);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const QByteArray turned = photos::withExifOrientation(upright, orientation);
+        QBuffer buffer;
+        buffer.setData(turned);
+        QImageReader qt(&buffer, "jpeg");
+        qt.setAutoTransform(true);
+        const QImage want = qt.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(want.isNull());
+        const auto picture = kestrelle::picture::decode(bytesOf(turned), {}, Readers::WithQt);
+        ASSERT_TRUE(picture.ok()) << picture.error().message;
+        ASSERT_EQ(picture->image().size(), want.size());
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                ASSERT_EQ(picture->image().pixel(x, y), want.pixel(x, y)) << "at " << x << "," << y;
+    }
 }
 
 }  // namespace

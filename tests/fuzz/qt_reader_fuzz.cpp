@@ -6,6 +6,7 @@
 // a whole JPEG or GIF run on the raw bytes as well, whatever they hold.
 // Build and run: scripts/fuzz.sh (see tests/fuzz/CMakeLists.txt).
 
+#include "platform/picture/jpeg_reader.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/qt_reader.h"
 #include "tests/fuzz/gui_application.h"
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrelle::picture;
     const std::span<const std::uint8_t> bytes(data, size);
-    (void)qt_reader::jpegComplete(bytes);
+    (void)jpeg::walk(bytes);
     (void)qt_reader::gifFirstFrameComplete(bytes);
     // The image cap stands for a machine's memory; the run's RSS limit is
     // set above it (scripts/fuzz.sh).

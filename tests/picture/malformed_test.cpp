@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs that once crashed, hung or swelled the program (tests/data/malformed/,
 // crafted or found by the fuzzers): each gives its clean refusal or the
-// picture it describes. A file there without a row here fails the test.
+// picture it describes, with Qt's readers on (a classic file reads the same
+// either way). A file there without a row here fails the test.
 #include "platform/picture/picture.h"
 
 #include <zlib.h>
@@ -24,6 +25,7 @@ struct Outcome {
     const char* refusal = nullptr;  // part of the error text; null when a picture is expected
     QSize size;                     // the picture's natural size
     std::optional<QRgb> topLeft;    // its first pixel, where it says something
+    std::uint64_t maxImageBytes = kMaxImageBytes;  // the memory the load may take
 };
 
 const std::map<std::string, Outcome>& outcomes() {
@@ -37,6 +39,18 @@ const std::map<std::string, Outcome>& outcomes() {
         {"rle4-few-bytes-declaring-2554-by-18803.bmp", {.refusal = "cannot fill 2554 x 18803"}},
         {"wmf-full-canvas-rectangles-at-one-unit-an-inch.wmf", {.refusal = "units of work"}},
         {"wmf-stretch-blits-of-an-rle-claiming-16384-square.wmf", {.size = {100, 100}}},
+        // Today's formats, read as with ExtraPictures set.
+        {"png-600-ztxt-chunks-before-the-pixels-take-gigabytes.png.gz", {.size = {1, 1}, .topLeft = 0}},
+        {"ico-png-entry-600-itxt-chunks-after-the-pixels-take-gigabytes.ico.gz", {.size = {1, 1}, .topLeft = 0}},
+        {"jpeg-progressive-20000-scans-freeze-the-program.jpg.gz", {.refusal = "20000 scans, more than the 1000"}},
+        {"jpeg-progressive-600-scans-over-16384-square.jpg", {.refusal = "its 600 scans decode 2516582400 blocks"}},
+        {"jpeg-333-bytes-declaring-16384-square-shown-grey.jpg", {.refusal = "the data ends before the picture does"}},
+        // Its logical screen is the picture, counted before the reader
+        // allocates it.
+        {"gif-1-pixel-frame-on-a-16000-square-screen-takes-a-gigabyte.gif",
+         {.refusal = "GIF: 16000 x 16000 needs 977 MB, more than the 256 MB", .maxImageBytes = 256u << 20}},
+        {"tiff-float-8192-square-peaks-at-four-times-the-picture.tif.gz",
+         {.refusal = "TIFF: 8192 x 8192 needs 1280 MB, more than the 1024 MB"}},
     };
     return table;
 }
@@ -73,7 +87,9 @@ TEST(Malformed, EachInputGivesItsRefusalOrItsPicture) {
         const Outcome& want = row->second;
         // Plain files go the program's way, through loadFile; gzipped ones
         // are unpacked here first.
-        auto picture = name.ends_with(".gz") ? decode(gunzip(readFile(entry.path()))) : loadFile(entry.path(), Limits{});
+        const Limits limits{.maxImageBytes = want.maxImageBytes};
+        auto picture = name.ends_with(".gz") ? decode(gunzip(readFile(entry.path())), limits, Readers::WithQt)
+                                             : loadFile(entry.path(), limits, Readers::WithQt);
         ++checked;
         if (want.refusal) {
             ASSERT_FALSE(picture.ok());

@@ -99,3 +99,93 @@ write("wmf-full-canvas-rectangles-at-one-unit-an-inch.wmf",
 tiny_rle = struct.pack("<IiiHHIIiiII", 40, 16384, 16384, 1, 8, 1, 4, 0, 0, 2, 0) + bytes(8) + b"\x00\x00\x00\x01"
 write("wmf-stretch-blits-of-an-rle-claiming-16384-square.wmf",
       wmf(window + [record(0x0B41, (0x0020, 0x00CC, 16384, 16384, 0, 0, 100, 100, 0, 0), tiny_rle)] * 20))
+
+
+# Today's formats (read with ExtraPictures set). The large ones are kept
+# gzipped; bench/picture/hostile_bench.cpp builds the same classes at full
+# size.
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_with(width, height, before=(), after=(), depth=8, colour=6, rows=None):
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
+    row = 1 + (width * channels * depth + 7) // 8
+    pixels = zlib.compress(rows if rows is not None else bytes(row * height), 9)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)) +
+            b"".join(before) + png_chunk(b"IDAT", pixels) + b"".join(after) + png_chunk(b"IEND", b""))
+
+
+# zTXt chunks of 7.7 KB, each inflating to 8 MB of text that the reader kept.
+ztxt = png_chunk(b"zTXt", b"Comment\0\0" + zlib.compress(bytes(8 << 20), 9))
+write("png-600-ztxt-chunks-before-the-pixels-take-gigabytes.png", png_with(1, 1, before=[ztxt] * 600), compress=True)
+
+# The same after the pixels, as iTXt (compressed), inside an icon's PNG entry.
+itxt = png_chunk(b"iTXt", b"Comment\0\1\0\0\0" + zlib.compress(bytes(8 << 20), 9))
+entry = png_with(1, 1, after=[itxt] * 600)
+write("ico-png-entry-600-itxt-chunks-after-the-pixels-take-gigabytes.ico",
+      struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 1, 1, 0, 0, 1, 32, len(entry), 22) + entry, compress=True)
+
+
+def jpeg_segment(code, payload):
+    return bytes([0xFF, code]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def jpeg_grey(width, height, scans, progressive=True):
+    """A grey JPEG whose every block is flat: DC category 0 and end-of-block,
+    one bit each, so a byte of 0x7F (with padding) codes a few blocks."""
+    quant = jpeg_segment(0xDB, b"\x00" + bytes([1] * 64))
+    frame = jpeg_segment(0xC2 if progressive else 0xC0, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+    huffman = (jpeg_segment(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00") +
+               jpeg_segment(0xC4, b"\x10" + bytes([1] + [0] * 15) + b"\x00"))
+    body = b""
+    for spectral in scans:
+        start, end = spectral
+        body += jpeg_segment(0xDA, b"\x01\x01\x00" + bytes([start, end, 0])) + b"\x7f"
+    return b"\xff\xd8" + quant + frame + huffman + body + b"\xff\xd9"
+
+
+# 20,000 scans over an 8 x 8 picture: the DC scan, then the AC scan again and again.
+write("jpeg-progressive-20000-scans-freeze-the-program.jpg",
+      jpeg_grey(8, 8, [(0, 0)] + [(1, 63)] * 19999), compress=True)
+
+# 600 scans over 16384 x 16384: few scans, each of them over the whole picture.
+write("jpeg-progressive-600-scans-over-16384-square.jpg", jpeg_grey(16384, 16384, [(0, 0)] + [(1, 63)] * 599))
+
+# A baseline JPEG declaring 16384 x 16384 whose data holds a few blocks: the
+# rest was shown as a 1 GB grey picture.
+baseline = jpeg_grey(16384, 16384, [(0, 63)], progressive=False)[:-2]
+write("jpeg-333-bytes-declaring-16384-square-shown-grey.jpg", baseline + bytes(333 - 2 - len(baseline)) + b"\xff\xd9")
+
+
+def gif_screen(screen_width, screen_height):
+    """A GIF of one 1 x 1 frame on a logical screen of the given size."""
+    head = b"GIF89a" + struct.pack("<HHBBB", screen_width, screen_height, 0x80, 0, 0) + b"\0\0\0\xff\xff\xff"
+    frame = b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00"
+    return head + frame + b"\x3b"
+
+
+write("gif-1-pixel-frame-on-a-16000-square-screen-takes-a-gigabyte.gif", gif_screen(16000, 16000))
+
+
+def tiff_float(width, height, samples):
+    """A deflated TIFF of 32-bit floating-point samples, all zero."""
+    rows = zlib.compressobj(9)
+    strip = b"".join(rows.compress(bytes(width * samples * 4)) for _ in range(height)) + rows.flush()
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 32), (259, 3, 1, 8),
+               (262, 3, 1, 2 if samples >= 3 else 1), (273, 4, 1, 0), (277, 3, 1, samples), (278, 4, 1, height),
+               (279, 4, 1, len(strip)), (284, 3, 1, 1), (339, 3, 1, 3)]
+    if samples == 4:
+        entries.append((338, 3, 1, 2))
+    entries.sort()
+    ifd_size = 2 + 12 * len(entries) + 4
+    data_at = 8 + ifd_size
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        if tag == 273:
+            value = data_at
+        ifd += struct.pack("<HHI", tag, kind, count) + (struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value))
+    return b"II*\0" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0) + strip
+
+
+write("tiff-float-8192-square-peaks-at-four-times-the-picture.tif", tiff_float(8192, 8192, 4), compress=True)

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The checks every reader of today's formats makes from a picture's header,
+// before it allocates anything: a size at all, the engine's pixel and row
+// limits, and the memory the decode needs at its peak (the result and
+// whatever the reader holds beside it while it works) against what the
+// caller allows. The messages carry no format name; the caller prefixes it.
+
+#include "platform/common/result.h"
+#include "platform/picture/dib.h"
+
+#include <QSize>
+
+#include <cstdint>
+#include <string>
+
+namespace kestrelle::picture::reader_checks {
+
+inline std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+inline std::string dimensions(QSize size) { return std::to_string(size.width()) + " x " + std::to_string(size.height()); }
+
+inline std::uint64_t pixels(QSize size) {
+    return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height());
+}
+
+// The size itself: the engine's 256-megapixel limit and QImage's row limit.
+inline Status checkSize(QSize size) {
+    if (!size.isValid() || size.isEmpty()) return makeError("no size in its header");
+    if (pixels(size) > dib::kMaxPixels || size.width() > dib::kMaxWidth)
+        return makeError(dimensions(size) + " is over the size limit");
+    return Status::success();
+}
+
+// peakBytes: what the decode holds at once, the result included.
+inline Status checkMemory(QSize size, std::uint64_t peakBytes, std::uint64_t maxImageBytes) {
+    if (peakBytes > maxImageBytes)
+        return makeError(dimensions(size) + " needs " + megabytes(peakBytes) + ", more than the " +
+                         megabytes(maxImageBytes) + " memory allows");
+    return Status::success();
+}
+
+}  // namespace kestrelle::picture::reader_checks
