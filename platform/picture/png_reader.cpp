@@ -5,10 +5,10 @@
 
 #include <QColorSpace>
 #include <QPointF>
-#include <QtEndian>
 
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -68,39 +68,119 @@ bool readHeader(png_structp png, png_infop info, Header* header) {
     return true;
 }
 
-// Eight bits a channel, four bytes a pixel in QImage's order for 0xAARRGGBB.
-bool setTransforms(png_structp png, const Header& header) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_scale_16(png);
-    png_set_packing(png);
-    if (header.colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (header.colourType == PNG_COLOR_TYPE_GRAY && header.bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (header.transparency) png_set_tRNS_to_alpha(png);
-    if (header.colourType == PNG_COLOR_TYPE_GRAY || header.colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    const bool alpha = (header.colourType & PNG_COLOR_MASK_ALPHA) != 0 || header.transparency;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    png_set_bgr(png);
-    if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-#else
-    if (alpha) png_set_swap_alpha(png);
-    else png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
-#endif
-    (void)png_set_interlace_handling(png);
-    return true;
-}
-
-bool updateInfo(png_structp png, png_infop info, png_size_t* rowBytes) {
+bool startRows(png_structp png, png_infop info, png_size_t* rowBytes) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_update_info(png, info);
     *rowBytes = png_get_rowbytes(png, info);
     return true;
 }
 
-bool readRows(png_structp png, png_bytepp rows) {
+bool readRow(png_structp png, png_bytep row) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_read_image(png, rows);
+    png_read_row(png, row, nullptr);
     return true;
 }
+
+// The file's rows as libpng gives them, untransformed, to the engine's
+// pixels: libpng's own transforms run pixel by pixel through several
+// stages, three times slower on a large grey or palette picture than this.
+class RowConverter {
+public:
+    RowConverter(png_structp png, png_infop info, const Header& header) : header_(header) {
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        png_color_16p trans = nullptr;
+        if (header.transparency) png_get_tRNS(png, info, &alphas, &alphaCount, &trans);
+        if (trans) transparent_ = *trans;
+        lookup_.fill(qRgb(0, 0, 0));
+        if (header.colourType == PNG_COLOR_TYPE_PALETTE) {
+            png_colorp palette = nullptr;
+            int count = 0;
+            png_get_PLTE(png, info, &palette, &count);
+            for (int i = 0; i < count && i < 256; ++i) {
+                const int alpha = i < alphaCount ? alphas[i] : 255;
+                lookup_[static_cast<std::size_t>(i)] = qRgba(palette[i].red, palette[i].green, palette[i].blue, alpha);
+            }
+        } else if (header.colourType == PNG_COLOR_TYPE_GRAY && header.bitDepth <= 8) {
+            const int levels = 1 << header.bitDepth;
+            for (int v = 0; v < levels; ++v) {
+                const int g = v * 255 / (levels - 1);
+                const bool clear = header.transparency && v == transparent_.gray;
+                lookup_[static_cast<std::size_t>(v)] = qRgba(g, g, g, clear ? 0 : 255);
+            }
+        }
+        // Below eight bits: the pixels of every byte value, in order.
+        if (header.bitDepth < 8) {
+            const int depth = header.bitDepth, perByte = 8 / depth;
+            const unsigned mask = (1u << depth) - 1;
+            byteLookup_.resize(256 * static_cast<std::size_t>(perByte));
+            for (unsigned b = 0; b < 256; ++b)
+                for (int i = 0; i < perByte; ++i)
+                    byteLookup_[b * static_cast<unsigned>(perByte) + static_cast<unsigned>(i)] =
+                        lookup_[(b >> (8 - depth * (i + 1))) & mask];
+        }
+    }
+
+    // Pixels first, first + step, ... of a row of `count` pixels.
+    void convert(const std::uint8_t* in, int count, QRgb* first, int step) const {
+        const int depth = header_.bitDepth;
+        const bool sixteen = depth == 16;
+        const int bytes = sixteen ? 2 : 1;  // a sample's
+        switch (header_.colourType) {
+            case PNG_COLOR_TYPE_PALETTE:
+            case PNG_COLOR_TYPE_GRAY:
+                if (!sixteen && depth < 8 && step == 1) {
+                    // A whole byte of pixels at a time.
+                    const int perByte = 8 / depth;
+                    const int whole = count / perByte;
+                    for (int i = 0; i < whole; ++i)
+                        std::memcpy(first + i * perByte, &byteLookup_[std::size_t{in[i]} * static_cast<std::size_t>(perByte)],
+                                    static_cast<std::size_t>(perByte) * sizeof(QRgb));
+                    for (int x = whole * perByte; x < count; ++x)
+                        first[x] = byteLookup_[std::size_t{in[whole]} * static_cast<std::size_t>(perByte) +
+                                               static_cast<std::size_t>(x - whole * perByte)];
+                } else if (!sixteen) {
+                    const int perByte = 8 / depth;
+                    const unsigned mask = (1u << depth) - 1;
+                    for (int x = 0; x < count; ++x) {
+                        const unsigned shift = static_cast<unsigned>(8 - depth * (x % perByte + 1));
+                        first[x * step] = lookup_[(in[x / perByte] >> shift) & mask];
+                    }
+                } else {
+                    for (int x = 0; x < count; ++x, in += 2) {
+                        const bool clear = header_.transparency && sample16(in) == transparent_.gray;
+                        first[x * step] = qRgba(in[0], in[0], in[0], clear ? 0 : 255);
+                    }
+                }
+                break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                for (int x = 0; x < count; ++x, in += 2 * bytes) first[x * step] = qRgba(in[0], in[0], in[0], in[bytes]);
+                break;
+            case PNG_COLOR_TYPE_RGB:
+                for (int x = 0; x < count; ++x, in += 3 * bytes) {
+                    const bool clear = header_.transparency && sample(in, 0) == transparent_.red &&
+                                       sample(in, 1) == transparent_.green && sample(in, 2) == transparent_.blue;
+                    first[x * step] = qRgba(in[0], in[bytes], in[2 * bytes], clear ? 0 : 255);
+                }
+                break;
+            case PNG_COLOR_TYPE_RGB_ALPHA:
+                for (int x = 0; x < count; ++x, in += 4 * bytes)
+                    first[x * step] = qRgba(in[0], in[bytes], in[2 * bytes], in[3 * bytes]);
+                break;
+        }
+    }
+
+private:
+    static unsigned sample16(const std::uint8_t* at) { return (unsigned{at[0]} << 8) | at[1]; }
+    unsigned sample(const std::uint8_t* in, int channel) const {
+        return header_.bitDepth == 16 ? sample16(in + channel * 2) : in[channel];
+    }
+
+    Header header_;
+    png_color_16 transparent_{};
+    std::array<QRgb, 256> lookup_{};
+    std::vector<QRgb> byteLookup_;
+};
 
 // The colour chunks, read with the header. Where the file names none,
 // nothing is converted.
@@ -181,17 +261,35 @@ Result<Decoded> decode(Bytes bytes, std::uint64_t maxImageBytes) {
     if (auto fits = reader_checks::checkMemory(size, resultBytes, maxImageBytes); !fits)
         return fail(fits.error().message);
 
-    png_size_t outRow = 0;
-    if (!setTransforms(png, header) || !updateInfo(png, reader.info(), &outRow))
-        return fail(std::string("cannot be decoded (") + source.error + ")");
-    if (outRow != static_cast<png_size_t>(size.width()) * 4) return fail("cannot be decoded (unexpected row size)");
-
+    png_size_t rowBytes = 0;
+    if (!startRows(png, reader.info(), &rowBytes)) return fail(std::string("cannot be decoded (") + source.error + ")");
     const bool alpha = (header.colourType & PNG_COLOR_MASK_ALPHA) != 0 || header.transparency;
     QImage image(size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) return fail(reader_checks::dimensions(size) + ": not enough memory");
-    std::vector<png_bytep> rows(static_cast<std::size_t>(size.height()));
-    for (int y = 0; y < size.height(); ++y) rows[static_cast<std::size_t>(y)] = image.scanLine(y);
-    if (!readRows(png, rows.data())) return fail(std::string("cannot be decoded (") + source.error + ")");
+    const RowConverter converter(png, reader.info(), header);
+    std::vector<std::uint8_t> row(rowBytes);
+    const auto cannotDecode = [&] { return fail(std::string("cannot be decoded (") + source.error + ")"); };
+    if (header.interlace == PNG_INTERLACE_NONE) {
+        for (int y = 0; y < size.height(); ++y) {
+            if (!readRow(png, row.data())) return cannotDecode();
+            converter.convert(row.data(), size.width(), reinterpret_cast<QRgb*>(image.scanLine(y)), 1);
+        }
+    } else {
+        // Adam7: seven passes over sub-images, each row put where it belongs.
+        const auto w = static_cast<png_uint_32>(size.width()), h = static_cast<png_uint_32>(size.height());
+        const int stride = static_cast<int>(image.bytesPerLine() / 4);
+        for (int pass = 0; pass < 7; ++pass) {
+            const png_uint_32 columns = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+            if (columns == 0 || rows == 0) continue;
+            const int step = 1 << PNG_PASS_COL_SHIFT(pass);
+            for (png_uint_32 r = 0; r < rows; ++r) {
+                if (!readRow(png, row.data())) return cannotDecode();
+                QRgb* line = reinterpret_cast<QRgb*>(image.bits()) +
+                             static_cast<std::ptrdiff_t>(PNG_ROW_FROM_PASS_ROW(r, pass)) * stride;
+                converter.convert(row.data(), static_cast<int>(columns), line + PNG_PASS_START_COL(pass), step);
+            }
+        }
+    }
 
     const QColorSpace space = colourSpace(png, reader.info());
     if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {

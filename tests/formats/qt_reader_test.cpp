@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -335,6 +336,82 @@ TEST(QtReaders, TurnAJpegAsEachExifOrientationSays) {
         for (int y = 0; y < want.height(); ++y)
             for (int x = 0; x < want.width(); ++x)
                 ASSERT_EQ(picture->image().pixel(x, y), want.pixel(x, y)) << "at " << x << "," << y;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each PNG layout Qt writes (grey and palette of every depth it picks,
+// 8 and 16 bits a channel, with and without alpha), plain and interlaced,
+// in sizes that leave some of the seven passes empty: pixel for pixel as
+// Qt's own PNG reader gives them (16-bit channels within a level, where the
+// two narrow them differently).
+TEST(QtReaders, ReadEveryPngLayoutAsQtsOwnReaderDoes) {
+    const auto noisy = [](QSize size, QImage::Format format) {
+        QImage image = photos::noisyGradient(size).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if ((x + y) % 3 == 0) image.setPixel(x, y, qRgba(x * 40 % 256, y * 70 % 256, 90, (x * y * 17) % 256));
+        return image.convertToFormat(format);
+    };
+    const auto palette = [](QSize size, int colours) {
+        QImage image(size, QImage::Format_Indexed8);
+        QList<QRgb> table;
+        for (int i = 0; i < colours; ++i) table.push_back(qRgba(i * 255 / colours, 255 - i * 20, i * 7, i == 1 ? 0 : 255));
+        image.setColorTable(table);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, static_cast<uint>((x * 3 + y) % colours));
+        return image;
+    };
+    struct Layout {
+        const char* name;
+        std::function<QImage(QSize)> make;
+        int tolerance;
+    };
+    const std::vector<Layout> layouts = {
+        {"RGB", [&](QSize s) { return noisy(s, QImage::Format_RGB32); }, 0},
+        {"RGBA", [&](QSize s) { return noisy(s, QImage::Format_ARGB32); }, 0},
+        {"grey 8", [&](QSize s) { return noisy(s, QImage::Format_Grayscale8); }, 0},
+        {"grey 16", [&](QSize s) { return noisy(s, QImage::Format_Grayscale16); }, 1},
+        {"RGB 16", [&](QSize s) { return noisy(s, QImage::Format_RGBX64); }, 1},
+        {"RGBA 16", [&](QSize s) { return noisy(s, QImage::Format_RGBA64); }, 1},
+        {"one bit", [&](QSize s) { return noisy(s, QImage::Format_Mono); }, 0},
+        {"palette of 2", [&](QSize s) { return palette(s, 2); }, 0},
+        {"palette of 4", [&](QSize s) { return palette(s, 4); }, 0},
+        {"palette of 16", [&](QSize s) { return palette(s, 16); }, 0},
+        {"palette of 200", [&](QSize s) { return palette(s, 200); }, 0},
+    };
+    for (const Layout& layout : layouts) {
+        for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(13, 7), QSize(37, 22)}) {
+            for (const bool interlaced : {false, true}) {
+                SCOPED_TRACE(std::string(layout.name) + " " + std::to_string(size.width()) + " x " +
+                             std::to_string(size.height()) + (interlaced ? " interlaced" : ""));
+                QByteArray png;
+                QBuffer out(&png);
+                out.open(QIODevice::WriteOnly);
+                QImageWriter writer(&out, "png");
+                writer.setProgressiveScanWrite(interlaced);
+                ASSERT_TRUE(writer.write(layout.make(size)));
+                const QImage want = QImage::fromData(png, "png").convertToFormat(QImage::Format_ARGB32);
+                ASSERT_FALSE(want.isNull());
+                const auto picture = kestrelle::picture::decode(bytesOf(png), {}, Readers::WithQt);
+                ASSERT_TRUE(picture.ok()) << picture.error().message;
+                const QImage got = picture->image().convertToFormat(QImage::Format_ARGB32);
+                ASSERT_EQ(got.size(), want.size());
+                for (int y = 0; y < want.height(); ++y) {
+                    for (int x = 0; x < want.width(); ++x) {
+                        const QRgb g = got.pixel(x, y), w = want.pixel(x, y);
+                        const bool close = std::abs(qRed(g) - qRed(w)) <= layout.tolerance &&
+                                           std::abs(qGreen(g) - qGreen(w)) <= layout.tolerance &&
+                                           std::abs(qBlue(g) - qBlue(w)) <= layout.tolerance &&
+                                           std::abs(qAlpha(g) - qAlpha(w)) <= layout.tolerance;
+                        ASSERT_TRUE(close) << "at " << x << "," << y << ": " << hex(g) << ", want " << hex(w);
+                    }
+                }
+            }
+        }
     }
 }
 
