@@ -6,6 +6,7 @@
 #include "main_window/extra_pictures.h"
 #include "platform/files/masks.h"
 #include "platform/forms/classic_face.h"
+#include "platform/forms/off_thread.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/std_picture.h"
 #include "platform/picture/picture.h"
@@ -146,6 +147,9 @@ Form3::Form3()
     ResizeEvent = [this] { Form_Resize(); };
     UnloadEvent = [this](int& cancel) { Form_Unload(cancel); };
     Command3.Click = [this] { Command3_Click(); };
+    // Exit and closing the window end the program even while a picture loads.
+    forms::endProgramOnClickDuringWork(*Command3.widget());
+    forms::endProgramOnCloseDuringWork(*window());
     Picture3.Click = [this] { Picture3_Click(); };
     Picture4.Click = [this] { Picture4_Click(); };
     Picture5.Click = [this] { Picture5_Click(); };

@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "main_window/catalogue.h"
 #include "main_window/form3.h"
+#include "platform/forms/off_thread.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 #include "platform/gdi/gdi_functions.h"
@@ -61,6 +62,8 @@ Form2::Form2() : Form("Form2", design()), DestinationPic(*this, "DestinationPic"
     LoadEvent = [this] { Form_Load(); };
     ResizeEvent = [this] { Form_Resize(); };
     UnloadEvent = [this](int& cancel) { Form_Unload(cancel); };
+    // Closing the viewer ends the program even while a picture loads.
+    forms::endProgramOnCloseDuringWork(*window());
     DblClickEvent = [this] { Form_DblClick(); };
     DestinationPic.MouseDown = [this](int b, int s, float x, float y) { DestinationPic_MouseDown(b, s, x, y); };
     DestinationPic.MouseMove = [this](int b, int s, float x, float y) { DestinationPic_MouseMove(b, s, x, y); };

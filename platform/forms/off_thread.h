@@ -8,9 +8,13 @@
 // a window's close button) and timer ticks are held back until the work is
 // done, so no click or tick starts a handler in the middle of the one that
 // waits. The classic system ran the load to completion with nothing in
-// between; this keeps that order for everything the user does.
+// between; this keeps that order for everything the user does, with one
+// exception: input that ends the program (a click on Exit, closing the main
+// window or the viewer) ends it at once, work or no work.
 
 #include <functional>
+
+class QWidget;
 
 namespace kestrelle::forms {
 
@@ -19,5 +23,12 @@ namespace kestrelle::forms {
 // Called off the user-interface thread, or with no application, the work
 // simply runs on the calling thread.
 void runOffThread(const std::function<void()>& work);
+
+// Input that ends the program while work runs: a left click on the button
+// (pressed and released on it), a close of the window. The program ends as
+// End() ends it, and the process exits with status 0 without waiting for
+// the work, which only reads.
+void endProgramOnClickDuringWork(QWidget& button);
+void endProgramOnCloseDuringWork(QWidget& window);
 
 }  // namespace kestrelle::forms
