@@ -16,7 +16,9 @@
 
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,6 +77,31 @@ kestrelle::picture::Readers readersOfTheProgram() {
                                                        : kestrelle::picture::Readers::WithQt;
 }
 
+// The picture as a picture box shows it. A raster picture at its natural
+// size is composed over the background in its own pixels, a band of rows at
+// a time, rather than into a second image: the tool's peak is then the
+// decoded picture, as the program's is while it loads.
+QImage rendered(kestrelle::picture::Picture picture, QSize size) {
+    if (picture.isMetafile() || (!size.isEmpty() && size != picture.naturalSize())) return picture.render(size, kBackground);
+    QImage image = picture.image();
+    picture = {};  // the image's pixels are its own now
+    if (image.isNull()) return {};
+    if (image.format() == QImage::Format_RGB32) return image;
+    image.convertTo(QImage::Format_ARGB32);
+    constexpr int kBand = 64;
+    for (int top = 0; top < image.height(); top += kBand) {
+        const int rows = std::min(kBand, image.height() - top);
+        const QImage band = image.copy(0, top, image.width(), rows);
+        QImage target(image.scanLine(top), image.width(), rows, image.bytesPerLine(), QImage::Format_RGB32);
+        target.fill(kBackground);
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(0, 0, band);
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +140,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kestrelle-picture: %s\n", picture.error().message.c_str());
             return 1;
         }
-        const QImage image = picture->render(size, kBackground);
+        const QImage image = rendered(std::move(*picture), size);
         if (image.isNull()) {
             std::fprintf(stderr, "kestrelle-picture: %s: nothing to render\n", file.c_str());
             return 1;
