@@ -3,17 +3,27 @@
 // (loadFile: read, decode or refuse, and for a metafile the cost of playing
 // it at its natural size), then drawn as a picture box draws it at its
 // natural size. The goal each is held to: loaded or refused within 2 s, and
-// never more memory than the limits allow. The inputs are the crafted files
-// of tests/data/malformed/ at the full size the faults were first found at.
+// at its peak no more than 1.5 times the decoded picture over the memory in
+// use before (peak_MB against decoded_MB; refused files decode nothing).
+// The inputs are the crafted files of tests/data/malformed/ at the full
+// size the faults were first found at; today's formats (the Today_ rows)
+// are read with Qt's readers on, as ExtraPictures has them read. Peak is
+// VmHWM, reset before each load (/proc/self/clear_refs), less VmRSS then.
 #include "platform/picture/picture.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <zlib.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -85,6 +96,177 @@ void redBrush(Writer& w) {
     record(w, 0x012D, {0});
 }
 
+// --- today's formats ----------------------------------------------------
+
+Bytes bigEndian32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v)};
+}
+
+// zlib's stream of `count` copies of `piece`.
+Bytes deflated(const Bytes& piece, std::size_t count) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    Bytes out;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (std::size_t i = 0; i <= count; ++i) {
+        const bool last = i == count;
+        z.next_in = last ? nullptr : const_cast<Bytef*>(piece.data());
+        z.avail_in = last ? 0 : static_cast<uInt>(piece.size());
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+        } while (z.avail_out == 0 || (last && z.avail_in != 0));
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+Bytes pngChunk(const char* kind, const Bytes& data) {
+    Bytes chunk(12 + data.size());
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) chunk[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put32(0, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(chunk.data() + 4, kind, 4);
+    if (!data.empty()) std::memcpy(chunk.data() + 8, data.data(), data.size());
+    put32(8 + data.size(), static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(4 + data.size()))));
+    return chunk;
+}
+
+// A PNG of all-zero rows, with chunks before and after its pixels.
+Bytes png(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour, const Bytes& before = {},
+          const Bytes& after = {}) {
+    const unsigned channels = colour == 0 || colour == 3 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : 4;
+    Bytes header = bigEndian32(width);
+    const Bytes h = bigEndian32(height);
+    header.insert(header.end(), h.begin(), h.end());
+    header.insert(header.end(), {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colour), 0, 0, 0});
+    Bytes row(1 + (std::size_t{width} * channels * depth + 7) / 8, 0);
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& part : {pngChunk("IHDR", header), before, pngChunk("IDAT", deflated(row, height)), after, pngChunk("IEND", {})})
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// A zTXt (or compressed iTXt) chunk inflating to 8 MB.
+Bytes textChunk(const char* kind) {
+    Bytes data = std::string_view(kind) == "zTXt" ? Bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0}
+                                                  : Bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 1, 0, 0, 0};
+    const Bytes text = deflated(Bytes(1 << 20, 0), 8);
+    data.insert(data.end(), text.begin(), text.end());
+    return pngChunk(kind, data);
+}
+
+Bytes segment(std::uint8_t code, const Bytes& payload) {
+    Bytes out{0xFF, code, static_cast<std::uint8_t>((payload.size() + 2) >> 8), static_cast<std::uint8_t>(payload.size() + 2)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// A grey JPEG of flat blocks (see tests/data/malformed/make_crafted.py):
+// the DC scan, then `acScans` AC scans, each of one byte of data.
+Bytes jpegGrey(unsigned width, unsigned height, std::size_t acScans, bool progressive, std::size_t padding = 0) {
+    Bytes out{0xFF, 0xD8};
+    const auto add = [&](const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
+    Bytes quant{0};
+    quant.resize(65, 1);
+    add(segment(0xDB, quant));
+    add(segment(progressive ? 0xC2 : 0xC0, {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                                            static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1,
+                                            0x11, 0}));
+    for (std::uint8_t table : {std::uint8_t{0x00}, std::uint8_t{0x10}}) {
+        Bytes huffman{table, 1};
+        huffman.resize(17, 0);
+        huffman.push_back(0);
+        add(segment(0xC4, huffman));
+    }
+    add(segment(0xDA, {1, 1, 0, 0, static_cast<std::uint8_t>(progressive ? 0 : 63), 0}));
+    out.push_back(0x7F);
+    out.resize(out.size() + padding, 0);
+    for (std::size_t i = 0; i < acScans; ++i) {
+        add(segment(0xDA, {1, 1, 0, 1, 63, 0}));
+        out.push_back(0x7F);
+    }
+    add({0xFF, 0xD9});
+    return out;
+}
+
+Bytes written(const QImage& image, const char* format, bool progressive = false) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return {data.begin(), data.end()};
+}
+
+// A deflated TIFF of zero floating-point samples (RGBA, 32 bits each).
+Bytes tiffFloat(std::uint32_t width, std::uint32_t height) {
+    const Bytes strip = deflated(Bytes(std::size_t{width} * 16, 0), height);
+    Writer w;
+    w.u8('I').u8('I').u16(42).u32(8);
+    const std::vector<std::array<std::uint32_t, 3>> entries = {
+        {256, 4, width}, {257, 4, height}, {258, 3, 32}, {259, 3, 8}, {262, 3, 2}, {273, 4, 0}, {277, 3, 4},
+        {278, 4, height}, {279, 4, static_cast<std::uint32_t>(strip.size())}, {284, 3, 1}, {338, 3, 2}, {339, 3, 3}};
+    const std::uint32_t dataAt = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+    w.u16(static_cast<unsigned>(entries.size()));
+    for (const auto& [tag, type, value] : entries) {
+        w.u16(tag).u16(type).u32(1);
+        const std::uint32_t v = tag == 273 ? dataAt : value;
+        if (type == 3) w.u16(v).u16(0);
+        else w.u32(v);
+    }
+    return w.u32(0).raw(strip).bytes;
+}
+
+// One frame of 1 x 1 on a logical screen of that size.
+Bytes gifScreen(unsigned width, unsigned height) {
+    Writer w;
+    for (char c : std::string("GIF89a")) w.u8(static_cast<unsigned char>(c));
+    w.u16(width).u16(height).u8(0x80).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0xFF).u8(0xFF).u8(0xFF);
+    w.u8(0x2C).u16(0).u16(0).u16(1).u16(1).u8(0).u8(2).u8(2).u8(0x44).u8(0x01).u8(0).u8(0x3B);
+    return w.bytes;
+}
+
+// An icon directory of one PNG entry.
+Bytes iconOf(const Bytes& entry) {
+    Writer w;
+    w.u16(0).u16(1).u16(1).u8(1).u8(1).u8(0).u8(0).u16(1).u16(32).u32(static_cast<std::uint32_t>(entry.size())).u32(22);
+    return w.raw(entry).bytes;
+}
+
+void addTodaysFormats(std::map<std::string, Bytes>& m) {
+    const Bytes ztxt = repeated(textChunk("zTXt"), 600);
+    m["Today_PngZtxt600BeforeThePixels"] = png(1, 1, 8, 6, ztxt);
+    m["Today_PngItxt600AfterThePixels"] = png(1, 1, 8, 6, {}, repeated(textChunk("iTXt"), 600));
+    m["Today_IcoPngEntryZtxt600"] = iconOf(png(1, 1, 8, 6, ztxt));
+    m["Today_JpegScans20000"] = jpegGrey(8, 8, 19999, true);
+    m["Today_JpegScans100000"] = jpegGrey(8, 8, 99999, true);
+    m["Today_JpegScans600Over16384Square"] = jpegGrey(16384, 16384, 599, true);
+    m["Today_Jpeg333BytesDeclaring16384Square"] = jpegGrey(16384, 16384, 0, false, 176);
+    m["Today_TiffFloat8192Square"] = tiffFloat(8192, 8192);
+    m["Today_TiffFloat4096Square"] = tiffFloat(4096, 4096);
+    QImage deep(4096, 4096, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 20, 30, 200));
+    m["Today_Tiff16Bit4096Square"] = written(deep, "tiff");
+    m["Today_Png16Bit8192x4096"] = png(8192, 4096, 16, 2);
+    m["Today_PngOneBit16384Square"] = png(16384, 16384, 1, 0);
+    m["Today_GifScreen16000Square"] = gifScreen(16000, 16000);
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) line[x] = qRgb(x * 255 / 6000, y * 255 / 4000, (x * y) % 251);
+    }
+    // Legitimate: a 24-megapixel photograph, baseline and progressive.
+    m["Today_JpegBaseline24MP"] = written(photo, "jpeg");
+    m["Today_JpegProgressive24MP"] = written(photo, "jpeg", true);
+}
+
 const std::map<std::string, Bytes>& inputs() {
     static const std::map<std::string, Bytes> files = [] {
         std::map<std::string, Bytes> m;
@@ -121,9 +303,18 @@ const std::map<std::string, Bytes>& inputs() {
             record(w, 0x012D, {65534});
             record(w, 0x041B, {100, 100, 0, 0});
         }, false);
+        addTodaysFormats(m);
         return m;
     }();
     return files;
+}
+
+std::uint64_t statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field)));
+    return 0;
 }
 
 // Loads the file as the program does, with this machine's limits; draws
@@ -135,13 +326,19 @@ void load(benchmark::State& state, const std::string& name) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bool refused = false;
     std::string why;
+    const auto readers = name.rfind("Today_", 0) == 0 ? kestrelle::picture::Readers::WithQt : kestrelle::picture::Readers::Classic;
+    std::uint64_t peakKb = 0, decodedBytes = 0;
     for (auto _ : state) {
-        auto picture = kestrelle::picture::loadFile(file);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::uint64_t before = statusKb("VmRSS:");
+        auto picture = kestrelle::picture::loadFile(file, readers);
+        peakKb = std::max(peakKb, statusKb("VmHWM:") - std::min(before, statusKb("VmHWM:")));
         refused = !picture.ok();
         if (refused) {
             why = picture.error().message;
             continue;
         }
+        decodedBytes = picture->isMetafile() ? 0 : static_cast<std::uint64_t>(picture->image().sizeInBytes());
         picture->prepare();
         QImage box(picture->naturalSize(), QImage::Format_RGB32);
         box.fill(qRgb(192, 192, 192));
@@ -152,6 +349,8 @@ void load(benchmark::State& state, const std::string& name) {
     }
     state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
     state.counters["refused"] = refused ? 1 : 0;
+    state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024;
+    state.counters["decoded_MB"] = static_cast<double>(decodedBytes) / (1 << 20);
     state.SetLabel(refused ? why.substr(why.find(": ") + 2) : "loaded and drawn");
 }
 
