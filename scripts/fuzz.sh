@@ -6,7 +6,9 @@
 #   scripts/fuzz.sh [SECONDS]
 #
 # Each target starts from its seeds (tests/fuzz/seeds/, the shared picture
-# corpus beside the repository, the inputs of tests/data/malformed/) and
+# corpus beside the repository, the inputs of tests/data/malformed/, and for
+# qt_reader_fuzz the bombs in today's formats that make_crafted.py --seeds
+# writes, with inputs of up to 2 MB) and
 # keeps what it learns in build-fuzz/fuzz-corpus/TARGET/ for the next run. A
 # crash, a hang (an input over 10 s), a leak or a run past 3 GB stops that
 # target: its input is left in build-fuzz/fuzz-artifacts/TARGET/, the end of
@@ -69,8 +71,15 @@ for target in "${targets[@]}"; do
             mapfile -t from < <(seeds "$root/tests/fuzz/seeds/picture" "$root/tests/data/malformed" \
                 "$corpus/bmp" "$corpus/rle" "$corpus/ico" "$corpus/wmf") ;;
         qt_reader_fuzz)
-            max_len=4096
-            mapfile -t from < <(seeds "$root/tests/fuzz/seeds/qt_reader" "$corpus/ref") ;;
+            # Today's formats' bombs (text chunks by the hundred, scans by
+            # the thousand, floating-point TIFF, GIF screens, large pictures
+            # in few bytes) are megabytes long: they are made afresh for
+            # each run and the fuzzer may grow inputs to their size.
+            max_len=$((2 << 20))
+            bombs="$build/fuzz-seeds/today"
+            rm -rf "$bombs" && mkdir -p "$bombs"
+            python3 "$root/tests/data/malformed/make_crafted.py" --seeds "$bombs" || exit 1
+            mapfile -t from < <(seeds "$root/tests/fuzz/seeds/qt_reader" "$corpus/ref" "$bombs") ;;
         metafile_fuzz)
             max_len=4096
             mapfile -t from < <(seeds "$root/tests/fuzz/seeds/metafile" "$corpus/wmf") ;;

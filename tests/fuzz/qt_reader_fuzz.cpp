@@ -3,7 +3,9 @@
 // point with Qt's readers on decode to an error or to a picture in one of the
 // engine's two raster formats, at its natural size and within the image cap;
 // never a crash, a hang or an allocation past the limit. The walks that tell
-// a whole JPEG or GIF run on the raw bytes as well, whatever they hold.
+// a whole JPEG (and count its scans) or GIF run on the raw bytes as well,
+// whatever they hold. Seeded with bombs in these formats of up to 2 MB
+// (tests/data/malformed/make_crafted.py --seeds).
 // Build and run: scripts/fuzz.sh (see tests/fuzz/CMakeLists.txt).
 
 #include "platform/picture/jpeg_reader.h"

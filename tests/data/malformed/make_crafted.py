@@ -5,6 +5,11 @@ as found). Each is named after what it did to the program before it was fixed;
 tests/picture/malformed_test.cpp says what each must give now.
 
     tests/data/malformed/make_crafted.py [FOLDER]
+    tests/data/malformed/make_crafted.py --seeds FOLDER
+
+With --seeds it writes only the inputs in today's formats, unpacked and
+each under 2 MB (fewer text chunks), as seeds for tests/fuzz/qt_reader_fuzz
+(scripts/fuzz.sh).
 """
 import gzip
 import os
@@ -12,10 +17,19 @@ import struct
 import sys
 import zlib
 
-out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+seeds = len(sys.argv) > 2 and sys.argv[1] == "--seeds"
+text_chunks = 200 if seeds else 600
+out = sys.argv[2] if seeds else sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
 
 
 def write(name, data, compress=False):
+    if seeds:
+        if name.endswith((".png", ".jpg", ".gif", ".tif", ".ico")) and not name.startswith("ico-png-entries"):
+            if "chunks" in name:
+                name = name.replace("-600-", "-%d-" % text_chunks)
+            with open(os.path.join(out, name), "wb") as f:
+                f.write(data)
+        return
     path = os.path.join(out, name + (".gz" if compress else ""))
     with open(path, "wb") as f:
         f.write(gzip.compress(data, 9, mtime=0) if compress else data)
@@ -118,11 +132,11 @@ def png_with(width, height, before=(), after=(), depth=8, colour=6, rows=None):
 
 # zTXt chunks of 7.7 KB, each inflating to 8 MB of text that the reader kept.
 ztxt = png_chunk(b"zTXt", b"Comment\0\0" + zlib.compress(bytes(8 << 20), 9))
-write("png-600-ztxt-chunks-before-the-pixels-take-gigabytes.png", png_with(1, 1, before=[ztxt] * 600), compress=True)
+write("png-600-ztxt-chunks-before-the-pixels-take-gigabytes.png", png_with(1, 1, before=[ztxt] * text_chunks), compress=True)
 
 # The same after the pixels, as iTXt (compressed), inside an icon's PNG entry.
 itxt = png_chunk(b"iTXt", b"Comment\0\1\0\0\0" + zlib.compress(bytes(8 << 20), 9))
-entry = png_with(1, 1, after=[itxt] * 600)
+entry = png_with(1, 1, after=[itxt] * text_chunks)
 write("ico-png-entry-600-itxt-chunks-after-the-pixels-take-gigabytes.ico",
       struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 1, 1, 0, 0, 1, 32, len(entry), 22) + entry, compress=True)
 
@@ -189,3 +203,14 @@ def tiff_float(width, height, samples):
 
 
 write("tiff-float-8192-square-peaks-at-four-times-the-picture.tif", tiff_float(8192, 8192, 4), compress=True)
+
+if seeds:
+    # Large pictures in few bytes: one bit a pixel, and 16 bits a channel.
+    for width, height, depth, colour, interlace in [(16384, 16384, 1, 0, 0), (4096, 4096, 16, 6, 0)]:
+        channels = {0: 1, 6: 4}[colour]
+        row = b"\0" + bytes((width * channels * depth + 7) // 8)
+        packer = zlib.compressobj(9)
+        rows = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+        header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+        write("png-%dx%d-%d-bit%s.png" % (width, height, depth, "-interlaced" if interlace else ""),
+              b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", rows) + png_chunk(b"IEND", b""))
