@@ -260,6 +260,11 @@ Result<Decoded> decode(Bytes bytes, std::uint64_t maxImageBytes) {
     const std::uint64_t resultBytes = reader_checks::pixels(size) * 4;
     if (auto fits = reader_checks::checkMemory(size, resultBytes, maxImageBytes); !fits)
         return fail(fits.error().message);
+    const unsigned channels = png_get_channels(png, reader.info());
+    const std::uint64_t inflated =
+        (static_cast<std::uint64_t>(size.width()) * channels * static_cast<unsigned>(header.bitDepth) + 7) / 8 *
+        static_cast<std::uint64_t>(size.height());
+    if (auto work = reader_checks::checkInflated(size, inflated); !work) return fail(work.error().message);
 
     png_size_t rowBytes = 0;
     if (!startRows(png, reader.info(), &rowBytes)) return fail(std::string("cannot be decoded (") + source.error + ")");

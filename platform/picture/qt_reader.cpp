@@ -6,6 +6,7 @@
 #include "platform/picture/limits.h"
 #include "platform/picture/png_reader.h"
 #include "platform/picture/reader_checks.h"
+#include "platform/picture/tiff_reader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -140,7 +141,7 @@ bool gifFirstFrameComplete(Bytes bytes) {
 }
 
 Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
-    // PNG and JPEG have readers of their own, with limits Qt's lack.
+    // PNG, JPEG and most TIFFs have readers of their own, with limits Qt's lack.
     if (kind == Kind::Png) {
         auto d = png::decode(bytes, maxImageBytes);
         if (!d) return d.error();
@@ -150,6 +151,14 @@ Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
         auto d = jpeg::decode(bytes, maxImageBytes);
         if (!d) return d.error();
         return Decoded{std::move(d->image), d->depth};
+    }
+    // TIFFs of 16-bit and floating-point samples, and the plain 8-bit ones,
+    // row by row; the other layouts through Qt's reader below.
+    if (kind == Kind::Tiff) {
+        if (auto d = tiff::decode(bytes, maxImageBytes)) {
+            if (!*d) return d->error();
+            return Decoded{std::move((*d)->image), (*d)->depth};
+        }
     }
 
     const std::string format = name(kind);

@@ -40,4 +40,17 @@ inline Status checkMemory(QSize size, std::uint64_t peakBytes, std::uint64_t max
     return Status::success();
 }
 
+// The data a compressed picture inflates to before it is narrowed to the
+// engine's four bytes a pixel (a PNG's filtered rows, a TIFF's samples):
+// inflating costs about a second for each 400 MB here, so more than this
+// is refused from the header, as a metafile's playback is by its budget.
+inline constexpr std::uint64_t kMaxInflatedBytes = 512ull << 20;
+
+inline Status checkInflated(QSize size, std::uint64_t inflatedBytes) {
+    if (inflatedBytes > kMaxInflatedBytes)
+        return makeError(dimensions(size) + " inflates to " + megabytes(inflatedBytes) + " of samples, more than the " +
+                         megabytes(kMaxInflatedBytes) + " a picture may cost");
+    return Status::success();
+}
+
 }  // namespace kestrelle::picture::reader_checks

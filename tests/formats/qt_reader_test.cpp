@@ -296,13 +296,12 @@ TEST(QtReaders, RefuseFromTheHeaderAPictureLargerThanTheMemoryAllows) {
     namespace qt_reader = kestrelle::picture::qt_reader;
     EXPECT_TRUE(qt_reader::decode(bytesOf(deepPng), qt_reader::Kind::Png, 4u << 20).ok());
 
-    // A 16-bit TIFF is read whole in Qt's wider format, then converted:
-    // both count.
+    // So is a 16-bit TIFF.
     const QByteArray deepTiff = photos::encoded(deep, "tiff");
-    EXPECT_TRUE(qt_reader::decode(bytesOf(deepTiff), qt_reader::Kind::Tiff, 12u << 20).ok());
-    const auto wide = qt_reader::decode(bytesOf(deepTiff), qt_reader::Kind::Tiff, 10u << 20);
+    EXPECT_TRUE(qt_reader::decode(bytesOf(deepTiff), qt_reader::Kind::Tiff, 4u << 20).ok());
+    const auto wide = qt_reader::decode(bytesOf(deepTiff), qt_reader::Kind::Tiff, 3u << 20);
     ASSERT_FALSE(wide.ok());
-    EXPECT_NE(wide.error().message.find("needs 12 MB"), std::string::npos) << wide.error().message;
+    EXPECT_NE(wide.error().message.find("needs 4 MB"), std::string::npos) << wide.error().message;
 
     // A progressive JPEG keeps the coefficients of the whole picture (two
     // bytes a sample) while it decodes; a baseline one only a few rows.
@@ -348,6 +347,60 @@ namespace {
 // in sizes that leave some of the seven passes empty: pixel for pixel as
 // Qt's own PNG reader gives them (16-bit channels within a level, where the
 // two narrow them differently).
+// Reads bytes as Qt's own reader does, in the engine's two formats.
+QImage throughQt(const QByteArray& bytes, const char* format) {
+    QImage image = QImage::fromData(bytes, format);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+// The first position where two pictures differ by more than the tolerance
+// in a channel, or "" when none. Colours are compared premultiplied: a
+// reader that premultiplies on its way keeps less of a faint pixel's colour.
+std::string firstDifference(const QImage& got, const QImage& want, int tolerance) {
+    if (got.size() != want.size()) return "size differs";
+    for (int y = 0; y < want.height(); ++y) {
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb g = qPremultiply(got.pixel(x, y)), w = qPremultiply(want.pixel(x, y));
+            if (std::abs(qRed(g) - qRed(w)) > tolerance || std::abs(qGreen(g) - qGreen(w)) > tolerance ||
+                std::abs(qBlue(g) - qBlue(w)) > tolerance || std::abs(qAlpha(g) - qAlpha(w)) > tolerance)
+                return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + hex(g) + ", want " + hex(w);
+        }
+    }
+    return "";
+}
+
+// The TIFF layouts read row by row (8 and 16 bits, grey and RGB, with and
+// without alpha, and a palette left to Qt's reader), pixel for pixel as
+// Qt's own reader gives them.
+TEST(QtReaders, ReadEveryTiffLayoutAsQtsOwnReaderDoes) {
+    const QImage source = photos::noisyGradient({29, 13});
+    QImage translucent = source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x) {
+            const QRgb p = translucent.pixel(x, y);
+            translucent.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), (x * 9 + y * 5) % 256));
+        }
+    const std::vector<std::pair<const char*, QImage>> layouts = {
+        {"RGB", source.convertToFormat(QImage::Format_RGB32)},
+        {"RGBA", translucent},
+        {"grey 8", source.convertToFormat(QImage::Format_Grayscale8)},
+        {"grey 16", source.convertToFormat(QImage::Format_Grayscale16)},
+        {"RGB 16", source.convertToFormat(QImage::Format_RGBX64)},
+        {"RGBA 16", translucent.convertToFormat(QImage::Format_RGBA64)},
+        {"RGBA float", translucent.convertToFormat(QImage::Format_RGBA32FPx4)},
+        {"palette", source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)},
+    };
+    for (const auto& [name, image] : layouts) {
+        SCOPED_TRACE(name);
+        const QByteArray tiff = photos::encoded(image, "tiff");
+        const QImage want = throughQt(tiff, "tiff");
+        ASSERT_FALSE(want.isNull());
+        const auto picture = kestrelle::picture::decode(bytesOf(tiff), {}, Readers::WithQt);
+        ASSERT_TRUE(picture.ok()) << picture.error().message;
+        EXPECT_EQ(firstDifference(picture->image().convertToFormat(want.format()), want, 1), "");
+    }
+}
+
 TEST(QtReaders, ReadEveryPngLayoutAsQtsOwnReaderDoes) {
     const auto noisy = [](QSize size, QImage::Format format) {
         QImage image = photos::noisyGradient(size).convertToFormat(QImage::Format_ARGB32);

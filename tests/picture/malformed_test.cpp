@@ -49,8 +49,9 @@ const std::map<std::string, Outcome>& outcomes() {
         // allocates it.
         {"gif-1-pixel-frame-on-a-16000-square-screen-takes-a-gigabyte.gif",
          {.refusal = "GIF: 16000 x 16000 needs 977 MB, more than the 256 MB", .maxImageBytes = 256u << 20}},
+        // 1 GB of samples to inflate: more than a picture may cost.
         {"tiff-float-8192-square-peaks-at-four-times-the-picture.tif.gz",
-         {.refusal = "TIFF: 8192 x 8192 needs 1280 MB, more than the 1024 MB"}},
+         {.refusal = "TIFF: 8192 x 8192 inflates to 1024 MB of samples, more than the 512 MB"}},
     };
     return table;
 }
