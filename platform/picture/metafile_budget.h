@@ -16,7 +16,7 @@
 namespace kestrelle::picture::wmf {
 
 // What the player's own work costs, in units. The figures were measured on
-// Qt 6.4's raster engine (bench/picture/metafile_bench.cpp plays the
+// Qt 6.4's raster engine (bench/picture/hostile_bench.cpp loads and plays the
 // pathological cases): one unit stays under a nanosecond there for every
 // family of record, so a whole budget plays in well under a second.
 inline constexpr std::uint64_t kRecordWork = 16;        // reading and dispatching any record
