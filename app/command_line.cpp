@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/command_line.h"
 
+#include "app/help_text.h"
 #include "app/rotation_timer.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+
+#include <array>
+#include <optional>
+#include <string_view>
 
 #ifndef KESTRELLE_VERSION
 #error "KESTRELLE_VERSION must name the program's version"
@@ -16,7 +21,11 @@ namespace {
 
 // What --help shows after the options: where the program keeps what it
 // writes, and the settings it reads from the environment.
-constexpr const char* kMoreHelp = R"(
+constexpr std::string_view kMoreHelp = R"(
+Qt's own options, such as -platform NAME, -display DISPLAY, -style STYLE or
+-reverse, are handed to Qt (see Qt's documentation of QGuiApplication and
+QApplication).
+
 Files:
   WIN.INI       in the Windows directory: [Desktop] Wallpaper and
                 TileWallPaper, written by "Change Kestrelle"; [colors]
@@ -46,19 +55,118 @@ Environment:
   KESTRELLE_WINVER  the Windows version the program is told (default 3.10)
   KESTRELLE_PBRUSH  the paint program started for "pbrush" (default the
                     first installed of kolourpaint, pinta, mtpaint, gimp)
+  KESTRELLE_QPA     Qt's platform for the windows, e.g. "wayland"; -platform
+                    and QT_QPA_PLATFORM win over it (default xcb when an X
+                    server answers, else wayland)
 )";
+
+
+// Qt's options, by their one-dash names (Qt takes two dashes as well):
+// QGuiApplication's, QApplication's and those of the X11 platform.
+struct QtOption {
+    std::string_view name;
+    enum Value { None, Next, Joined } value;  // no value; the next argument or "=VALUE"; "=VALUE" only
+};
+constexpr std::array<QtOption, 20> kQtOptions = {{
+    {"platform", QtOption::Next},        {"platformpluginpath", QtOption::Next},
+    {"platformtheme", QtOption::Next},   {"plugin", QtOption::Next},
+    {"qwindowgeometry", QtOption::Next}, {"qwindowicon", QtOption::Next},
+    {"qwindowtitle", QtOption::Next},    {"session", QtOption::Next},
+    {"reverse", QtOption::None},         {"qmljsdebugger", QtOption::Joined},
+    {"style", QtOption::Next},           {"stylesheet", QtOption::Next},
+    {"widgetcount", QtOption::None},     {"display", QtOption::Next},
+    {"geometry", QtOption::Next},        {"title", QtOption::Next},
+    {"icon", QtOption::Next},            {"name", QtOption::Next},
+    {"visual", QtOption::Next},          {"nograb", QtOption::None},
+}};
+
+const QtOption* qtOption(std::string_view name) {
+    for (const QtOption& option : kQtOptions)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+// Qt's options set apart from the program's, each as given with its value.
+// One that lacks its value is an error; "--" ends the options, as it does
+// for the program's own parser.
+struct Split {
+    QStringList program;  // the program's name first
+    QStringList qt;
+    QString platform;
+    QString display;
+    std::optional<std::string> error;
+};
+
+Split splitQtOptions(const QStringList& arguments) {
+    Split split;
+    if (!arguments.isEmpty()) split.program << arguments.constFirst();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            split.program += arguments.mid(i);
+            break;
+        }
+        const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = bare.indexOf(QLatin1Char('='));
+        const QtOption* option =
+            argument.startsWith(QLatin1Char('-')) ? qtOption((equals < 0 ? bare : bare.left(equals)).toStdString())
+                                                  : nullptr;
+        if (!option) {
+            split.program += argument;
+            continue;
+        }
+        if (option->value == QtOption::None && equals >= 0) {
+            split.error = "Qt's option '" + argument.left(argument.indexOf(QLatin1Char('='))).toStdString() +
+                          "' takes no value";
+            return split;
+        }
+        if (option->value == QtOption::Joined && equals < 0) {
+            split.error = "Qt's option '" + argument.toStdString() + "' takes its value after '='";
+            return split;
+        }
+        QString value;
+        if (equals >= 0) {
+            value = bare.mid(equals + 1);
+        } else if (option->value == QtOption::Next) {
+            if (i + 1 == arguments.size()) {
+                split.error = "Qt's option '" + argument.toStdString() + "' needs a value";
+                return split;
+            }
+            value = arguments[++i];
+        }
+        if (option->name == "platform") {
+            split.platform = value;
+            continue;
+        }
+        if (option->name == "display") split.display = value;
+        // Qt reads "-name value" for each of these; some also "-name=value".
+        if (option->value == QtOption::Next)
+            split.qt << QLatin1Char('-') + QString::fromUtf8(option->name.data(), qsizetype(option->name.size())) << value;
+        else
+            split.qt << argument;
+    }
+    return split;
+}
 
 }  // namespace
 
 CommandLine readCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    Split split = splitQtOptions(arguments);
+    line.qtArguments = std::move(split.qt);
+    line.platform = std::move(split.platform);
+    line.display = std::move(split.display);
+    line.mode = CommandLine::Mode::Error;
+    if (split.error) {
+        line.text = *split.error;
+        return line;
+    }
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Kestrelle Changer " KESTRELLE_VERSION ": browse drives and folders for pictures, preview each on\n"
-        "a model of the desktop, and make it the desktop wallpaper."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
+    // "-bogus" is one unknown option, not five unknown letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = cli::helpOption();
+    const QCommandLineOption version = cli::versionOption();
     const QCommandLineOption restore(
         QStringLiteral("restore"),
         QStringLiteral("Set the wallpaper recorded in WIN.INI again, without a window, and exit."));
@@ -84,33 +192,36 @@ CommandLine readCommandLine(const QStringList& arguments) {
                        "until the session ends (what the login entry of --rotate-every runs)."),
         QStringLiteral("INTERVAL"));
     parser.addOptions({help, version, restore, forget, next, random, rotateEvery, rotate});
-    parser.addPositionalArgument(QStringLiteral("PLACE"),
-                                 QStringLiteral("With --next, --rotate-every or --rotate: where the pictures are."),
-                                 QStringLiteral("[PLACE]"));
 
-    CommandLine line;
-    const bool parsed = parser.parse(arguments);
-    if (parsed && parser.isSet(help)) {
-        // Without an application object Qt names the program by a
-        // placeholder; the installed program's name is known.
-        QString text = parser.helpText();
-        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("kestrelle"));
-        line.mode = CommandLine::Mode::Help;
-        line.text = text.toStdString() + kMoreHelp;
+    if (!parser.parse(split.program)) {
+        line.text = parser.errorText().toStdString();
         return line;
     }
-    line.mode = CommandLine::Mode::Error;
-    if (!parsed) {
-        line.text = parser.errorText().toStdString();
-    } else if (parser.isSet(version)) {
-        line.mode = CommandLine::Mode::Version;
-        line.text = "kestrelle " KESTRELLE_VERSION "\n";
-    } else if (const int rotations = int(parser.isSet(next)) + int(parser.isSet(rotateEvery)) +
-                                     int(parser.isSet(rotate));
-               rotations > 1 || (rotations == 1 && parser.isSet(restore))) {
+    const QStringList places = parser.positionalArguments();
+    const int rotations = int(parser.isSet(next)) + int(parser.isSet(rotateEvery)) + int(parser.isSet(rotate));
+    if (parser.isSet(help) || parser.isSet(version)) {
+        if (!places.isEmpty()) {
+            line.text = "unexpected argument '" + places.constFirst().toStdString() + "' beside " +
+                        (parser.isSet(help) ? "--help" : "--version");
+        } else if (parser.isSet(help)) {
+            line.mode = CommandLine::Mode::Help;
+            line.text = cli::helpText(parser,
+                                      {"kestrelle [QT-OPTION...]", "kestrelle --restore [--forget]",
+                                       "kestrelle --next [--random] [PLACE]",
+                                       "kestrelle --rotate-every INTERVAL [--random] [PLACE]",
+                                       "kestrelle --rotate INTERVAL [--random] [PLACE]",
+                                       "kestrelle -h|--help | -v|--version"},
+                                      "Kestrelle Changer " KESTRELLE_VERSION
+                                      ": browse drives and folders for pictures, preview each on\n"
+                                      "a model of the desktop, and make it the desktop wallpaper.",
+                                      kMoreHelp);
+        } else {
+            line.mode = CommandLine::Mode::Version;
+            line.text = cli::versionText("kestrelle");
+        }
+    } else if (rotations > 1 || (rotations == 1 && parser.isSet(restore))) {
         line.text = "--next, --rotate-every, --rotate and --restore are used one at a time";
     } else if (rotations == 1) {
-        const QStringList places = parser.positionalArguments();
         if (places.size() > 1) {
             line.text = "unexpected argument '" + places.at(1).toStdString() + "': one place at most";
             return line;
@@ -131,8 +242,8 @@ CommandLine readCommandLine(const QStringList& arguments) {
         line.mode = parser.isSet(rotate) ? CommandLine::Mode::Rotate : CommandLine::Mode::RotateEvery;
     } else if (parser.isSet(random)) {
         line.text = "--random is used together with --next, --rotate-every or --rotate";
-    } else if (!parser.positionalArguments().isEmpty()) {
-        line.text = "unexpected argument '" + parser.positionalArguments().constFirst().toStdString() +
+    } else if (!places.isEmpty()) {
+        line.text = "unexpected argument '" + places.constFirst().toStdString() +
                     "': the program takes no file or folder names";
     } else if (parser.isSet(forget) && !parser.isSet(restore)) {
         line.text = "--forget is used together with --restore";

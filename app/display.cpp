@@ -64,18 +64,21 @@ std::string unreachableDisplay(const QString& platform, const QString& display) 
 
 }  // namespace
 
-std::unique_ptr<QApplication> openDisplay(int argc, char** argv, const QString& platform, std::string& failure) {
+std::unique_ptr<QApplication> openDisplay(const QStringList& givenArguments, const QString& platform,
+                                          const QString& display, std::string& failure) {
     const QString wanted = platform.isEmpty() ? QStringLiteral("xcb") : platform;
     const bool offscreenAsked = wanted.split(QLatin1Char(';')).contains(kLastResort);
     const QByteArray list = (offscreenAsked ? wanted : wanted + QLatin1Char(';') + kLastResort).toLocal8Bit();
 
     // "-platform" on the command line wins over QT_QPA_PLATFORM, and unlike
     // the environment it is not passed on to the programs this one starts.
+    // QApplication keeps the arguments it is given for its whole life.
     static std::vector<QByteArray> storage;
     static std::vector<char*> arguments;
     static int count = 0;
-    storage = {QByteArray(argc > 0 ? argv[0] : "kestrelle"), QByteArray("-platform"), list};
-    for (int i = 1; i < argc; ++i) storage.emplace_back(argv[i]);
+    storage = {givenArguments.isEmpty() ? QByteArray("kestrelle") : givenArguments.constFirst().toLocal8Bit(),
+               QByteArray("-platform"), list};
+    for (qsizetype i = 1; i < givenArguments.size(); ++i) storage.push_back(givenArguments[i].toLocal8Bit());
     arguments.clear();
     for (QByteArray& a : storage) arguments.push_back(a.data());
     arguments.push_back(nullptr);
@@ -90,7 +93,8 @@ std::unique_ptr<QApplication> openDisplay(int argc, char** argv, const QString& 
         application.reset();
         const QString tried = firstPlatform(wanted);
         const char* setting = tried == QLatin1String("xcb") ? "DISPLAY" : "WAYLAND_DISPLAY";
-        failure = unreachableDisplay(tried, qEnvironmentVariable(setting));
+        const bool xcb = tried == QLatin1String("xcb");
+        failure = unreachableDisplay(tried, xcb && !display.isEmpty() ? display : qEnvironmentVariable(setting));
         heldMessages().clear();
         return nullptr;
     }

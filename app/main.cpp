@@ -86,17 +86,16 @@ public:
 // "Change Kestrelle" does, the windows built on Qt's offscreen platform and
 // never shown, so no display is needed for them (the desktop's wallpaper
 // mechanism finds its display itself).
-int runNext(int argc, char** argv, const CommandLine& line) {
+int runNext(char* programName, const CommandLine& line) {
     // Through the arguments rather than the environment, which the
-    // desktop's tools started on the way inherit.
+    // desktop's tools started on the way inherit; Qt's own options as they
+    // were given, but the platform is offscreen whatever -platform said.
     static char platformOption[] = "-platform";
     static char offscreen[] = "offscreen";
-    std::vector<char*> arguments;
-    arguments.reserve(static_cast<std::size_t>(argc) + 3);
-    arguments.push_back(argv[0]);
-    arguments.push_back(platformOption);
-    arguments.push_back(offscreen);
-    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    std::vector<QByteArray> qt;
+    for (const QString& argument : line.qtArguments) qt.push_back(argument.toLocal8Bit());
+    std::vector<char*> arguments{programName, platformOption, offscreen};
+    for (QByteArray& argument : qt) arguments.push_back(argument.data());
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     QApplication app(count, arguments.data());
@@ -160,8 +159,8 @@ int runRotation(int argc, char** argv, const CommandLine& line) {
     return 0;
 }
 
-int runWindows(int argc, char** argv) {
-    kestrelle::prepareWindowingPlatform();
+int runWindows(const QString& programName, const CommandLine& line) {
+    kestrelle::prepareWindowingPlatform(line.platform.toStdString(), line.display.toStdString());
     // The host comes before the display so that the folder the program starts
     // in is read, on a thread of its own, while the display opens (mostly
     // waiting for the X server): in a folder of many pictures the start then
@@ -170,7 +169,10 @@ int runWindows(int argc, char** argv) {
     kestrelle::removeLeftoverTemporaries();
     kestrelle::readStartFolderAhead();
     std::string failure;
-    const auto app = kestrelle::openDisplay(argc, argv, qEnvironmentVariable("QT_QPA_PLATFORM"), failure);
+    // Qt reads its own options; the program's were read already.
+    const QString platform = line.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : line.platform;
+    const auto app =
+        kestrelle::openDisplay(QStringList{programName} + line.qtArguments, platform, line.display, failure);
     if (!app) {
         printError(failure);
         return 1;
@@ -209,12 +211,12 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Forget:
         return runWithoutWindows(argc, argv, line.mode);
     case CommandLine::Mode::Next:
-        return runNext(argc, argv, line);
+        return runNext(argv[0], line);
     case CommandLine::Mode::RotateEvery:
     case CommandLine::Mode::Rotate:
         return runRotation(argc, argv, line);
     case CommandLine::Mode::Windows:
         break;
     }
-    return runWindows(argc, argv);
+    return runWindows(arguments.value(0), line);
 }

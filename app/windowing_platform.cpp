@@ -100,15 +100,17 @@ std::string nativeWaylandNote() {
            "KESTRELLE_QPA and QT_QPA_PLATFORM to run them through Xwayland instead.";
 }
 
-void prepareWindowingPlatform() {
+void prepareWindowingPlatform(const std::string& platformOption, const std::string& displayOption) {
     WindowingFacts facts;
     for (const char* name : {"QT_QPA_PLATFORM", "KESTRELLE_QPA", "WAYLAND_DISPLAY", "DISPLAY",
                              "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}) {
         if (const char* value = std::getenv(name)) facts.environment[name] = value;
     }
+    if (!platformOption.empty()) facts.environment["QT_QPA_PLATFORM"] = platformOption;
+    if (!displayOption.empty()) facts.environment["DISPLAY"] = displayOption;
     facts.sessionBusFound = runtimeBusExists(facts);
     if (isSet(facts, "DISPLAY")) {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        xcb_connection_t* c = xcb_connect(facts.environment["DISPLAY"].c_str(), nullptr);
         if (c && !xcb_connection_has_error(c)) {
             facts.displayReachable = true;
             if (!facts.sessionBusFound) facts.sessionBusFound = autolaunchedBusOwns(c);

@@ -8,7 +8,7 @@
 // active; a native Wayland client can do none of that. So where an X server
 // is reachable (Xwayland under a Wayland compositor sets DISPLAY), the
 // windows run through it on Qt's xcb platform. KESTRELLE_QPA=wayland asks for
-// native Wayland, and Qt's own QT_QPA_PLATFORM wins over both; on native
+// native Wayland, and Qt's own -platform or QT_QPA_PLATFORM wins over both; on native
 // Wayland the program says once, in its log, what is missing. The wallpaper
 // does not depend on this: it follows the session (see
 // platform/wallpaper/session.h).
@@ -43,8 +43,10 @@ WindowingChoice chooseWindowing(const WindowingFacts& facts);
 
 // Reads the facts from the process environment and the X server, applies
 // the choice, and arranges for the note about native Wayland once the
-// QApplication is up. Call first thing in main().
-void prepareWindowingPlatform();
+// QApplication is up. Call first thing in main(). Qt's options on the
+// command line count as the settings they stand for: -platform as
+// QT_QPA_PLATFORM, -display as DISPLAY.
+void prepareWindowingPlatform(const std::string& platformOption = {}, const std::string& displayOption = {});
 
 // The sentence logged on native Wayland.
 std::string nativeWaylandNote();

@@ -92,11 +92,38 @@ TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
         std::string err;  // exactly
     };
     const std::string version = "kestrelle " KESTRELLE_VERSION "\n";
+    const std::string usage = "Usage: kestrelle [QT-OPTION...]\n"
+                              "       kestrelle --restore [--forget]\n"
+                              "       kestrelle --next [--random] [PLACE]\n"
+                              "       kestrelle --rotate-every INTERVAL [--random] [PLACE]\n"
+                              "       kestrelle --rotate INTERVAL [--random] [PLACE]\n"
+                              "       kestrelle -h|--help | -v|--version\n";
     const Row rows[] = {
         {"--version", {"--version"}, {}, 0, version, false, ""},
         {"-v", {"-v"}, {}, 0, version, false, ""},
-        {"--help", {"--help"}, {}, 0, "Usage: kestrelle [options] [PLACE]\n", true, ""},
-        {"-h, with another option", {"-h", "--restore"}, {}, 0, "Usage: kestrelle [options] [PLACE]\n", true, ""},
+        {"--help", {"--help"}, {}, 0, usage, true, ""},
+        {"-h, with another option", {"-h", "--restore"}, {}, 0, usage, true, ""},
+        {"--help among Qt's options", {"-style", "fusion", "--help", "--reverse"}, {}, 0, usage, true, ""},
+        {"--version among Qt's options", {"-display=:0", "-v", "-qmljsdebugger=port:0"}, {}, 0, version, false, ""},
+        {"--version with an argument", {"--version", "extra"}, {}, 2, "", false,
+         "kestrelle: unexpected argument 'extra' beside --version\n" + tryHelp},
+        {"--help with an argument", {"--help", "extra"}, {}, 2, "", false,
+         "kestrelle: unexpected argument 'extra' beside --help\n" + tryHelp},
+        {"--help with a place", {"--next", "c:\\pics", "--help"}, {}, 2, "", false,
+         "kestrelle: unexpected argument 'c:\\pics' beside --help\n" + tryHelp},
+        {"Qt's options beside --next", {"--next", "-style", "fusion", "c:\\a", "--", "-reverse"}, {}, 2, "", false,
+         "kestrelle: unexpected argument '-reverse': one place at most\n" + tryHelp},
+        {"Qt's option without its value", {"--restore", "-platform"}, {}, 2, "", false,
+         "kestrelle: Qt's option '-platform' needs a value\n" + tryHelp},
+        {"a Qt option's value is not the program's", {"-session", "--bogus", "--version"}, {}, 0, version, false, ""},
+        {"a word after -- is an argument", {"--", "-reverse"}, {}, 2, "", false,
+         "kestrelle: unexpected argument '-reverse': the program takes no file or folder names\n" + tryHelp},
+        {"a value for a Qt option without one", {"-reverse=yes"}, {}, 2, "", false,
+         "kestrelle: Qt's option '-reverse' takes no value\n" + tryHelp},
+        {"a Qt option whose value follows '='", {"-qmljsdebugger", "port:0"}, {}, 2, "", false,
+         "kestrelle: Qt's option '-qmljsdebugger' takes its value after '='\n" + tryHelp},
+        {"an unknown word with one dash", {"-platfrom", "offscreen"}, {}, 2, "", false,
+         "kestrelle: Unknown option 'platfrom'.\n" + tryHelp},
         {"unknown long option", {"--bogus"}, {}, 2, "", false, "kestrelle: Unknown option 'bogus'.\n" + tryHelp},
         {"unknown short option", {"-x"}, {}, 2, "", false, "kestrelle: Unknown option 'x'.\n" + tryHelp},
         {"unknown option beside --help", {"--help", "--bogus"}, {}, 2, "", false,
@@ -140,6 +167,10 @@ TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
          "kestrelle: cannot show the windows: the X display \"" + display + "\" cannot be reached\n"},
         {"a fallback list that cannot start", {}, {{"QT_QPA_PLATFORM", "xcb;wayland"}}, 1, "", false,
          "kestrelle: cannot show the windows: no X display is set (DISPLAY is empty)\n"},
+        {"-display names a display nobody serves", {"-display", QString::fromStdString(display)}, {}, 1, "", false,
+         "kestrelle: cannot show the windows: the X display \"" + display + "\" cannot be reached\n"},
+        {"--platform xcb wins over QT_QPA_PLATFORM", {"--platform", "xcb"}, {{"QT_QPA_PLATFORM", "offscreen"}}, 1, "",
+         false, "kestrelle: cannot show the windows: no X display is set (DISPLAY is empty)\n"},
         {"a platform Qt has no plugin for", {}, {{"QT_QPA_PLATFORM", "nosuchplatform"}}, 1, "", false,
          "kestrelle: cannot show the windows: Qt's platform plugin \"nosuchplatform\" is not installed\n"},
     };
@@ -157,6 +188,22 @@ TEST_F(CommandLineTest, OptionsAnswerOnTheRightStreamWithTheRightStatus) {
     }
 }
 
+// Qt's offscreen platform needs no display: given -platform, the program
+// starts its windows there instead of saying that no display is set, and
+// runs until it is ended.
+TEST_F(CommandLineTest, PlatformOptionIsHandedToQt) {
+    QProcess process;
+    process.setProcessEnvironment(cleanEnvironment());
+    process.start(QStringLiteral(KESTRELLE_PROGRAM), {"-platform", "offscreen"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Without the option the same environment ends it at once with status 1.
+    EXPECT_FALSE(process.waitForFinished(3000)) << process.readAllStandardError().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(err.find("cannot show the windows"), std::string::npos) << err;
+    process.kill();
+    process.waitForFinished();
+}
+
 TEST_F(CommandLineTest, HelpNamesEveryOptionAndSetting) {
     const Outcome r = run({"--help"}, cleanEnvironment());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -164,7 +211,7 @@ TEST_F(CommandLineTest, HelpNamesEveryOptionAndSetting) {
                              "--rotate ", "[Kestrelle] RotateFrom", "kestrelle-next.timer",
                              "autostart/kestrelle-rotate.desktop", "WIN.INI", "RIZOZIRE.BMP",
                              "autostart/kestrelle-restore.desktop", "[Kestrelle] ExtraPictures", "KESTRELLE_WINDIR", "KESTRELLE_DRIVES",
-                             "KESTRELLE_WINVER", "KESTRELLE_PBRUSH"})
+                             "KESTRELLE_WINVER", "KESTRELLE_PBRUSH", "KESTRELLE_QPA", "-platform NAME"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word << " missing from:\n" << r.out;
     // Qt's own options are not the program's: they are not offered.
     EXPECT_EQ(r.out.find("--help-all"), std::string::npos) << r.out;

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the programs (kestrelle and its tools kestrelle-picture and
+// kestrelle-catalogue) say about their command lines, in one form: --help
+// and --version on standard output with status 0; a command line that makes
+// no sense on standard error, "PROGRAM: what is wrong" and a line pointing
+// at --help, with status 2.
+//
+// The synopsis lines of --help are the ones each man page's SYNOPSIS shows
+// (tests/package/check_man_pages.sh compares them).
+
+#include <QCommandLineOption>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+class QCommandLineParser;
+
+namespace kestrelle::cli {
+
+// The exit status of a command line that makes no sense.
+inline constexpr int kExitUsage = 2;
+
+// -h, --help and -v, --version, as every program offers them.
+QCommandLineOption helpOption();
+QCommandLineOption versionOption();
+
+// The whole --help text: "Usage: " and the synopsis lines (aligned under
+// the first), the description, the options as the parser lists them, then
+// `more` (the files, the environment) as it is.
+std::string helpText(const QCommandLineParser& parser, std::initializer_list<std::string_view> synopsis,
+                     std::string_view description, std::string_view more = {});
+
+// "PROGRAM VERSION\n".
+std::string versionText(std::string_view program);
+
+// What goes to standard error for a command line that makes no sense.
+std::string usageError(std::string_view program, std::string_view message);
+
+}  // namespace kestrelle::cli
