@@ -5,6 +5,8 @@
 // List1's entries in order, one a line (file name, TAB, TAB, folder number),
 // an empty line, then FolderList from 1 to FolderCount, one path a line.
 
+#include "app/help_text.h"
+#include "app/quiet_start.h"
 #include "app/program.h"
 #include "main_window/catalogue.h"
 #include "main_window/form3.h"
@@ -12,23 +14,38 @@
 #include "platform/host/real_host.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kestrelle-catalogue HOSTFOLDER\n"
-    "\n"
+constexpr const char* kProgram = "kestrelle-catalogue";
+
+constexpr const char* kDescription =
     "Lists every picture under HOSTFOLDER as Kestrelle's catalogue does, the folder\n"
     "seen as drive c: and walked breadth first on hidden windows (no display needed).\n"
     "Prints the catalogue's entries in order, one a line (file name, two TABs, folder\n"
-    "number), then an empty line, then the folders by number from 1, one a line.\n";
+    "number), then an empty line, then the folders by number from 1, one a line.";
+
+constexpr const char* kMoreHelp = R"(
+Exit status: 0 listed, 1 the list could not be written, 2 the command line
+makes no sense (no folder, more than one, or a name that is not a folder).
+
+Environment:
+  KESTRELLE_WINDIR  the folder whose WIN.INI is read ([Kestrelle]
+                    ExtraPictures), as for kestrelle
+)";
+
+int failUsage(const std::string& message) {
+    std::fputs(kestrelle::cli::usageError(kProgram, message).c_str(), stderr);
+    return kestrelle::cli::kExitUsage;
+}
 
 // The real host, except that nothing reaches the user: a message box is
 // written to standard error and answered as if closed, and nothing is
@@ -53,24 +70,38 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = kestrelle::cli::helpOption();
+    const QCommandLineOption version = kestrelle::cli::versionOption();
+    parser.addOptions({help, version});
+    if (!parser.parse(arguments)) return failUsage(parser.errorText().toStdString());
+    const QStringList words = parser.positionalArguments();
+    if (parser.isSet(help) || parser.isSet(version)) {
+        if (!words.isEmpty()) return failUsage("unexpected argument '" + words.constFirst().toStdString() + "'");
+        const std::string text =
+            parser.isSet(help) ? kestrelle::cli::helpText(parser,
+                                                         {"kestrelle-catalogue HOSTFOLDER",
+                                                          "kestrelle-catalogue -h|--help | -v|--version"},
+                                                         kDescription, kMoreHelp)
+                               : kestrelle::cli::versionText(kProgram);
+        std::fputs(text.c_str(), stdout);
         return 0;
     }
-    if (argc != 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (words.isEmpty()) return failUsage("no HOSTFOLDER given");
+    if (words.size() > 1) return failUsage("one HOSTFOLDER only, not also '" + words[1].toStdString() + "'");
+    const std::string given = words.constFirst().toLocal8Bit().toStdString();
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::absolute(argv[1], ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "kestrelle-catalogue: %s is not a folder\n", argv[1]);
-        return 2;
-    }
+    const std::filesystem::path folder = std::filesystem::absolute(given, ec);
+    if (ec || !std::filesystem::is_directory(folder, ec)) return failUsage(given + " is not a folder");
     // Drive c: is the folder and nothing else; the windows are never shown.
     setenv("KESTRELLE_DRIVES", ("c=" + folder.lexically_normal().string()).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::optional<kestrelle::cli::WithoutRuntimeFolderWarning> quiet(std::in_place);
     QApplication app(argc, argv);
+    quiet.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     kestrelle::setHost(std::make_unique<ToolHost>());
     kestrelle::forms::initialiseRuntime();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The installed program's command line, run as a user runs it: each row
-// gives the options and the environment, and the stream the answer must go
-// to, its text and the exit status.
+// The programs' command lines, run as a user runs them: each row gives the
+// options and the environment, and the stream the answer must go to, its
+// text and the exit status. kestrelle-picture and kestrelle-catalogue
+// answer help, version and nonsense as kestrelle does.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -58,10 +59,11 @@ protected:
         return env;
     }
 
-    static Outcome run(const QStringList& arguments, const QProcessEnvironment& env) {
+    static Outcome run(const QStringList& arguments, const QProcessEnvironment& env,
+                       const QString& program = QStringLiteral(KESTRELLE_PROGRAM)) {
         QProcess process;
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KESTRELLE_PROGRAM), arguments);
+        process.start(program, arguments);
         Outcome r;
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -202,6 +204,75 @@ TEST_F(CommandLineTest, PlatformOptionIsHandedToQt) {
     EXPECT_EQ(err.find("cannot show the windows"), std::string::npos) << err;
     process.kill();
     process.waitForFinished();
+}
+
+TEST_F(CommandLineTest, EveryProgramAnswersHelpVersionAndNonsenseAlike) {
+    struct Program {
+        const char* name;
+        QString path;
+        std::string synopsis;  // the first line of --help
+    };
+    const Program programs[] = {
+        {"kestrelle", QStringLiteral(KESTRELLE_PROGRAM), "Usage: kestrelle [QT-OPTION...]\n"},
+        {"kestrelle-picture", QStringLiteral(KESTRELLE_PICTURE_TOOL), "Usage: kestrelle-picture info FILE\n"},
+        {"kestrelle-catalogue", QStringLiteral(KESTRELLE_CATALOGUE_TOOL), "Usage: kestrelle-catalogue HOSTFOLDER\n"},
+    };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        const std::string name = program.name;
+        const std::string tryHelp = "Try '" + name + " --help' for more information.\n";
+        struct Row {
+            const char* what;
+            QStringList arguments;
+            int status;
+            std::string out;  // the start of it
+            std::string err;  // exactly
+        };
+        const Row rows[] = {
+            {"--help", {"--help"}, 0, program.synopsis, ""},
+            {"-h", {"-h"}, 0, program.synopsis, ""},
+            {"--version", {"--version"}, 0, name + " " KESTRELLE_VERSION "\n", ""},
+            {"-v", {"-v"}, 0, name + " " KESTRELLE_VERSION "\n", ""},
+            {"an unknown option", {"--bogus"}, 2, "", name + ": Unknown option 'bogus'.\n" + tryHelp},
+            {"an unknown word with one dash", {"-bogus"}, 2, "", name + ": Unknown option 'bogus'.\n" + tryHelp},
+            {"a value for --version", {"--version=2"}, 2, "", name + ": Unexpected value after '--version'.\n" + tryHelp},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            QProcessEnvironment env = cleanEnvironment();
+            env.remove("XDG_RUNTIME_DIR");
+            const Outcome r = run(row.arguments, env, program.path);
+            EXPECT_EQ(r.status, row.status) << r.err;
+            if (row.out.empty()) {
+                EXPECT_EQ(r.out, "");
+            } else {
+                EXPECT_EQ(r.out.substr(0, row.out.size()), row.out);
+            }
+            EXPECT_EQ(r.err, row.err);
+        }
+        // An argument beside --version: the start of the message differs
+        // (the tools take arguments of their own), the status does not.
+        const Outcome extra = run({"--version", "extra"}, cleanEnvironment(), program.path);
+        EXPECT_EQ(extra.status, 2);
+        EXPECT_EQ(extra.out, "");
+        EXPECT_EQ(extra.err.rfind(name + ": unexpected argument 'extra'", 0), 0u) << extra.err;
+    }
+}
+
+// Qt warns on its way up when XDG_RUNTIME_DIR is not set (it looks for a
+// Wayland socket there); the tools open no window and say nothing of it.
+TEST_F(CommandLineTest, ToolsAtWorkSayNothingOfAMissingRuntimeFolder) {
+    QProcessEnvironment env = cleanEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    const QString samples = QStringLiteral(KESTRELLE_SAMPLES);
+    const Outcome info = run({"info", samples + "/aurora.bmp"}, env, QStringLiteral(KESTRELLE_PICTURE_TOOL));
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.out, "format: bitmap\nsize: 120x80\ndepth: 24\n");
+    EXPECT_EQ(info.err, "");
+    const Outcome walk = run({samples}, env, QStringLiteral(KESTRELLE_CATALOGUE_TOOL));
+    EXPECT_EQ(walk.status, 0);
+    EXPECT_EQ(walk.out.rfind("aurora.bmp\t\t1\n", 0), 0u) << walk.out;
+    EXPECT_EQ(walk.err, "");
 }
 
 TEST_F(CommandLineTest, HelpNamesEveryOptionAndSetting) {

@@ -86,25 +86,58 @@ TEST(PictureTool, ConvertRendersAMetafileAtTheSizeGivenAsABitmap) {
 TEST(PictureTool, BadCommandLinesFailWithAMessage) {
     QTemporaryDir dir;
     const QString good = QString::fromStdString((kCorpus / "bmp/bmpsuite/g/pal8.bmp").string());
+    const QString icon = QString::fromStdString((kCorpus / "ico/qt/qicoimageformat-App.ico").string());
+    const QString metafile = QString::fromStdString((kCorpus / "wmf/imagemagick/clock.wmf").string());
+    const std::string tryHelp = "\nTry 'kestrelle-picture --help' for more information.\n";
+    const std::string range = "each from 1 to 32767";
     struct Row {
         const char* name;
         QStringList args;
         int exitCode;
+        std::string err;  // exactly; "" for any message naming the tool
     };
     const std::vector<Row> rows = {
-        {"no arguments", {}, 2},
-        {"unknown command", {"show", good}, 2},
-        {"output neither .bmp nor .png", {"convert", good, dir.filePath("x.gif")}, 2},
-        {"malformed size", {"convert", good, dir.filePath("x.png"), "12by34"}, 2},
-        {"missing file", {"info", dir.filePath("none.bmp")}, 1},
-        {"unwritable output", {"convert", good, dir.filePath("no/such/x.bmp")}, 1},
+        {"no arguments", {}, 2, "kestrelle-picture: no command: info or convert" + tryHelp},
+        {"unknown command", {"show", good}, 2,
+         "kestrelle-picture: unknown command 'show': the commands are info and convert" + tryHelp},
+        {"info without a file", {"info"}, 2, "kestrelle-picture: info takes one FILE" + tryHelp},
+        {"info with two files", {"info", good, good}, 2, "kestrelle-picture: info takes one FILE" + tryHelp},
+        {"convert without an output", {"convert", good}, 2,
+         "kestrelle-picture: convert takes a FILE, an OUT.bmp or OUT.png and, for a metafile, a WIDTHxHEIGHT" +
+             tryHelp},
+        {"output neither .bmp nor .png", {"convert", good, dir.filePath("x.gif")}, 2,
+         "kestrelle-picture: " + dir.filePath("x.gif").toStdString() + ": the output must end in .bmp or .png" +
+             tryHelp},
+        {"malformed size", {"convert", metafile, dir.filePath("x.png"), "12by34"}, 2,
+         "kestrelle-picture: '12by34' is not a size: expected WIDTHxHEIGHT, such as 640x480, " + range + tryHelp},
+        {"size too large", {"convert", metafile, dir.filePath("x.png"), "99999x99999"}, 2,
+         "kestrelle-picture: '99999x99999': the width and the height must each be from 1 to 32767" + tryHelp},
+        {"a side of 0", {"convert", metafile, dir.filePath("x.png"), "640x0"}, 2,
+         "kestrelle-picture: '640x0': the width and the height must each be from 1 to 32767" + tryHelp},
+        {"a size for a bitmap, which ignores it", {"convert", good, dir.filePath("x.png"), "100x50"}, 2,
+         "kestrelle-picture: " + good.toStdString() +
+             " is not a metafile (its format is bitmap): it is drawn at its natural size, 127x64, and takes no size" +
+             tryHelp},
+        {"a size for an icon", {"convert", icon, dir.filePath("y.png"), "32x32"}, 2,
+         "kestrelle-picture: " + icon.toStdString() +
+             " is not a metafile (its format is icon): it is drawn at its natural size, 16x16, and takes no size" +
+             tryHelp},
+        {"missing file", {"info", dir.filePath("none.bmp")}, 1, ""},
+        {"unwritable output", {"convert", good, dir.filePath("no/such/x.bmp")}, 1, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ToolRun run = runTool(row.args);
         EXPECT_EQ(run.exitCode, row.exitCode);
-        EXPECT_FALSE(run.err.isEmpty());
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        if (row.err.empty())
+            EXPECT_TRUE(run.err.startsWith("kestrelle-picture: ")) << run.err.toStdString();
+        else
+            EXPECT_EQ(run.err.toStdString(), row.err);
     }
+    // Nothing was written for a command line refused.
+    EXPECT_FALSE(fs::exists(dir.filePath("x.png").toStdString()));
+    EXPECT_FALSE(fs::exists(dir.filePath("y.png").toStdString()));
 }
 
 }  // namespace

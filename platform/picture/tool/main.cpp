@@ -3,17 +3,21 @@
 //   kestrelle-picture info FILE
 //   kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]
 // convert renders the picture as a picture box shows it: raster pictures at
-// their natural size, a metafile at the size given (else its natural size),
-// over the picture box's background 0xC0C0C0, which shows through icon masks,
-// transparent pixels and whatever a metafile leaves undrawn. The tool reads
-// the formats the program reads: with masks in WIN.INI's [Kestrelle]
-// ExtraPictures, PNG, JPEG, GIF, WebP and TIFF as well.
+// their natural size, a metafile at the size given (else its natural size;
+// a size given for a raster picture is refused), over the picture box's
+// background 0xC0C0C0, which shows through icon masks, transparent pixels
+// and whatever a metafile leaves undrawn. The tool reads the formats the
+// program reads: with masks in WIN.INI's [Kestrelle] ExtraPictures, PNG,
+// JPEG, GIF, WebP and TIFF as well.
+#include "app/help_text.h"
+#include "app/quiet_start.h"
 #include "platform/files/masks.h"
 #include "platform/host/real_host.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/windows_folder.h"
 #include "platform/picture/picture.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -21,18 +25,48 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr QRgb kBackground = 0xFFC0C0C0;
+constexpr const char* kProgram = "kestrelle-picture";
+constexpr int kLargestSide = 32767;
 
-int usage() {
-    std::fputs("usage: kestrelle-picture info FILE\n"
-               "       kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]\n",
-               stderr);
-    return 2;
+int failUsage(const std::string& message) {
+    std::fputs(kestrelle::cli::usageError(kProgram, message).c_str(), stderr);
+    return kestrelle::cli::kExitUsage;
 }
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return 1;
+}
+
+constexpr const char* kDescription =
+    "Reads a bitmap, icon, metafile, RLE or DIB file with Kestrelle's picture engine,\n"
+    "without a display; PNG, JPEG, GIF, WebP and TIFF too while WIN.INI's\n"
+    "[Kestrelle] ExtraPictures holds file masks, as in the program.\n"
+    "\n"
+    "Commands:\n"
+    "  info     print the picture's format, natural size and colour depth\n"
+    "  convert  render the picture as a picture box shows it, on light grey, and\n"
+    "           write it as a Windows bitmap or a PNG file by the output's ending;\n"
+    "           WIDTHxHEIGHT (each from 1 to 32767) is the size a metafile is\n"
+    "           drawn at; other pictures are drawn at their natural size";
+
+constexpr const char* kMoreHelp = R"(
+Exit status: 0 done, 1 the file is not a picture the engine reads or the
+output cannot be written (the reason on standard error), 2 the command line
+makes no sense.
+
+Environment:
+  KESTRELLE_WINDIR  the folder whose WIN.INI is read, as for kestrelle
+)";
 
 const char* formatName(kestrelle::picture::Format f) {
     switch (f) {
@@ -48,13 +82,23 @@ const char* formatName(kestrelle::picture::Format f) {
     return "?";
 }
 
-bool parseSize(const std::string& text, QSize& size) {
-    int w = 0, h = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
-    if (w <= 0 || h <= 0 || w > 32767 || h > 32767) return false;
-    size = QSize(w, h);
-    return true;
+// WIDTHxHEIGHT, each side from 1 to 32767; otherwise the sentence that says
+// what is wrong with it.
+std::optional<std::string> parseSize(const std::string& text, QSize& size) {
+    const std::string wanted = " is not a size: expected WIDTHxHEIGHT, such as 640x480, each from 1 to " +
+                               std::to_string(kLargestSide);
+    const auto x = text.find_first_of("xX");
+    auto digits = [](const std::string& part) {
+        return !part.empty() && part.size() <= 9 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (x == std::string::npos || !digits(text.substr(0, x)) || !digits(text.substr(x + 1)))
+        return "'" + text + "'" + wanted;
+    const long w = std::stol(text.substr(0, x)), h = std::stol(text.substr(x + 1));
+    if (w < 1 || h < 1 || w > kLargestSide || h > kLargestSide)
+        return "'" + text + "': the width and the height must each be from 1 to " + std::to_string(kLargestSide);
+    size = QSize(static_cast<int>(w), static_cast<int>(h));
+    return std::nullopt;
 }
 
 bool endsWith(const std::string& s, const char* suffix) {
@@ -102,63 +146,95 @@ QImage rendered(kestrelle::picture::Picture picture, QSize size) {
     return image;
 }
 
+struct Request {
+    enum class Command { Info, Convert } command = Command::Info;
+    std::string file, out;
+    std::optional<QSize> size;
+    bool png = false;
+};
+
+int info(const Request& request, kestrelle::picture::Readers readers) {
+    auto picture = kestrelle::picture::loadFile(request.file, readers);
+    if (!picture) return fail(picture.error().message);
+    std::printf("format: %s\nsize: %dx%d\ndepth: %d\n", formatName(picture->format()), picture->naturalSize().width(),
+                picture->naturalSize().height(), picture->depth());
+    return 0;
+}
+
+int convert(const Request& request, kestrelle::picture::Readers readers) {
+    auto picture = kestrelle::picture::loadFile(request.file, readers);
+    if (!picture) return fail(picture.error().message);
+    if (request.size && picture->format() != kestrelle::picture::Format::Metafile) {
+        const QSize natural = picture->naturalSize();
+        return failUsage(request.file + " is not a metafile (its format is " + formatName(picture->format()) +
+                         "): it is drawn at its natural size, " + std::to_string(natural.width()) + "x" +
+                         std::to_string(natural.height()) + ", and takes no size");
+    }
+    const QImage image = rendered(std::move(*picture), request.size.value_or(QSize()));
+    if (image.isNull()) return fail(request.file + ": nothing to render");
+    if (request.png) {
+        QImageWriter writer(QString::fromStdString(request.out), "png");
+        if (!writer.write(image)) return fail(request.out + ": " + writer.errorString().toStdString());
+        return 0;
+    }
+    const kestrelle::Status written = kestrelle::picture::writeBitmapFile(image, request.out);
+    if (!written) return fail(written.error().message);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // fonts, for metafile text
-    const QStringList args = app.arguments();
-    if (args.size() < 3) return usage();
-    const std::string command = args[1].toStdString();
-    const std::string file = args[2].toStdString();
-    const kestrelle::picture::Readers readers = readersOfTheProgram();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = kestrelle::cli::helpOption();
+    const QCommandLineOption version = kestrelle::cli::versionOption();
+    parser.addOptions({help, version});
+    if (!parser.parse(arguments)) return failUsage(parser.errorText().toStdString());
+    std::vector<std::string> words;
+    for (const QString& word : parser.positionalArguments()) words.push_back(word.toLocal8Bit().toStdString());
+    if (parser.isSet(help) || parser.isSet(version)) {
+        if (!words.empty()) return failUsage("unexpected argument '" + words.front() + "'");
+        const std::string text =
+            parser.isSet(help) ? kestrelle::cli::helpText(parser,
+                                                         {"kestrelle-picture info FILE",
+                                                          "kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]",
+                                                          "kestrelle-picture -h|--help | -v|--version"},
+                                                         kDescription, kMoreHelp)
+                               : kestrelle::cli::versionText(kProgram);
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
 
-    if (command == "info" && args.size() == 3) {
-        auto picture = kestrelle::picture::loadFile(file, readers);
-        if (!picture) {
-            std::fprintf(stderr, "kestrelle-picture: %s\n", picture.error().message.c_str());
-            return 1;
+    Request request;
+    if (words.empty()) return failUsage("no command: info or convert");
+    if (words[0] == "info") {
+        if (words.size() != 2) return failUsage("info takes one FILE");
+        request.file = words[1];
+    } else if (words[0] == "convert") {
+        if (words.size() != 3 && words.size() != 4)
+            return failUsage("convert takes a FILE, an OUT.bmp or OUT.png and, for a metafile, a WIDTHxHEIGHT");
+        request.command = Request::Command::Convert;
+        request.file = words[1];
+        request.out = words[2];
+        request.png = endsWith(request.out, ".png");
+        if (!request.png && !endsWith(request.out, ".bmp"))
+            return failUsage(request.out + ": the output must end in .bmp or .png");
+        if (words.size() == 4) {
+            QSize size;
+            if (auto wrong = parseSize(words[3], size)) return failUsage(*wrong);
+            request.size = size;
         }
-        std::printf("format: %s\nsize: %dx%d\ndepth: %d\n", formatName(picture->format()), picture->naturalSize().width(),
-                    picture->naturalSize().height(), picture->depth());
-        return 0;
+    } else {
+        return failUsage("unknown command '" + words[0] + "': the commands are info and convert");
     }
-    if (command == "convert" && (args.size() == 4 || args.size() == 5)) {
-        const std::string out = args[3].toStdString();
-        const bool png = endsWith(out, ".png");
-        if (!png && !endsWith(out, ".bmp")) {
-            std::fprintf(stderr, "kestrelle-picture: %s: the output must end in .bmp or .png\n", out.c_str());
-            return 2;
-        }
-        QSize size;
-        if (args.size() == 5 && !parseSize(args[4].toStdString(), size)) {
-            std::fprintf(stderr, "kestrelle-picture: %s: expected WIDTHxHEIGHT\n", args[4].toStdString().c_str());
-            return 2;
-        }
-        auto picture = kestrelle::picture::loadFile(file, readers);
-        if (!picture) {
-            std::fprintf(stderr, "kestrelle-picture: %s\n", picture.error().message.c_str());
-            return 1;
-        }
-        const QImage image = rendered(std::move(*picture), size);
-        if (image.isNull()) {
-            std::fprintf(stderr, "kestrelle-picture: %s: nothing to render\n", file.c_str());
-            return 1;
-        }
-        if (png) {
-            QImageWriter writer(QString::fromStdString(out), "png");
-            if (!writer.write(image)) {
-                std::fprintf(stderr, "kestrelle-picture: %s: %s\n", out.c_str(), writer.errorString().toStdString().c_str());
-                return 1;
-            }
-            return 0;
-        }
-        const kestrelle::Status written = kestrelle::picture::writeBitmapFile(image, out);
-        if (!written) {
-            std::fprintf(stderr, "kestrelle-picture: %s\n", written.error().message.c_str());
-            return 1;
-        }
-        return 0;
-    }
-    return usage();
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::optional<kestrelle::cli::WithoutRuntimeFolderWarning> quiet(std::in_place);
+    QGuiApplication app(argc, argv);  // fonts, for metafile text
+    quiet.reset();
+    const kestrelle::picture::Readers readers = readersOfTheProgram();
+    return request.command == Request::Command::Info ? info(request, readers) : convert(request, readers);
 }
