@@ -14,8 +14,10 @@
 #                           and a fresh fixture
 #   new_fixture             a fresh Windows directory ($windir) and drive c:
 #                           ($drive); $drives is the drive map handed over
-#   start_program [FOLDER]  starts the program in FOLDER ($drive by default)
-#                           and waits for both windows: $app, $main, $viewer
+#   start_program [FOLDER] [VAR=VALUE|-VAR...] [-- ARGUMENT...]
+#                           starts the program in FOLDER ($drive by default),
+#                           with those settings and arguments, and waits for
+#                           both windows: $app, $main, $viewer
 #   expect_within TENTHS CHECK...
 #                           runs CHECK until it succeeds; on time-out fails
 #                           with what CHECK printed the last time
@@ -98,21 +100,32 @@ new_fixture() {
 # --- the program ---------------------------------------------------------
 
 # Starts the program in a folder, as a user would from a terminal there.
-# Extra VAR=VALUE arguments reach its environment; -VAR leaves VAR out.
+# Extra VAR=VALUE arguments reach its environment; -VAR leaves VAR out;
+# what follows "--" is the program's command line.
 launch() {
     local folder=${1:-$drive}
     shift || true
+    local settings=() arguments=()
+    while (($#)); do
+        if [[ $1 == -- ]]; then
+            shift
+            arguments=("$@")
+            break
+        fi
+        settings+=("$1")
+        shift
+    done
     {
-        echo "--- started in $folder"
+        echo "--- started in $folder${arguments[*]:+ with ${arguments[*]}}"
     } >>"$work/kestrelle.log"
     (
         cd "$folder" || exit 1
         export KESTRELLE_DRIVES="$drives" KESTRELLE_WINDIR="$windir" QT_QPA_PLATFORM=xcb \
             QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-        for assignment in "$@"; do
+        for assignment in "${settings[@]}"; do
             if [[ $assignment == -* ]]; then unset "${assignment#-}"; else export "${assignment?}"; fi
         done
-        exec "$program"
+        exec "$program" "${arguments[@]}"
     ) >>"$work/kestrelle.log" 2>&1 &
     app=$!
     pids+=("$app")

@@ -4,7 +4,9 @@
 # shows its main window and the viewer, each of its fixed size, the viewer's
 # frame directly under the main window's, and the first picture of the folder
 # previewed in the viewer, tiled (the "Tile" option is on at start) with the
-# one-pixel frame round the first tile (so is "Resizable").
+# one-pixel frame round the first tile (so is "Resizable"). Qt's own options
+# on the command line reach Qt: -display opens the windows on the display it
+# names, with DISPLAY unset; -platform offscreen keeps them off the X server.
 #
 # Usage: startup_test.sh INSTALL-PREFIX
 
@@ -67,4 +69,22 @@ read -r _ _ _ _ flags < <(a11y_find "check box" "Resizable") || fail "no Resizab
 [[ $flags == *C* ]] || fail "Resizable is not checked at start"
 read -r _ _ _ _ flags < <(a11y_find "check box" "Show all usable images on C") || fail "no catalogue box"
 [[ $flags != *C* ]] || fail "the catalogue box is checked at start"
+
+step "Qt's -display, with DISPLAY unset, and --platform xcb over QT_QPA_PLATFORM"
+press_button "Exit"
+expect_ended "Exit"
+start_program "$drive/pics" -DISPLAY QT_QPA_PLATFORM=offscreen -- -display "$DISPLAY" --platform xcb
+[[ $(xdotool getwindowname "$main") == "Kestrelle 4.0 (tm)" ]] || fail "no main window on $DISPLAY"
+expect_within 300 viewer_shows_expected
+press_button "Exit"
+expect_ended "Exit"
+((status == 0)) || fail "the program ended with status $status"
+
+step "-platform offscreen: the program runs with no window on the X server"
+launch "$drive/pics" -- -platform offscreen
+sleep 3
+running || fail "the program ended on Qt's offscreen platform: $(tail -n 3 "$work/kestrelle.log")"
+[[ -z $(xdotool search --all --pid "$app" --name '' 2>/dev/null) ]] ||
+    fail "-platform offscreen: the program made windows on the X server"
+grep -q "cannot show the windows" "$work/kestrelle.log" && fail "the program said it cannot show its windows"
 echo PASS
