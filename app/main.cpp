@@ -12,6 +12,7 @@
 #include "app/windowing_platform.h"
 #include "main_window/form3.h"
 #include "platform/autostart/autostart_entry.h"
+#include "platform/files/drive_map.h"
 #include "platform/files/listing.h"
 #include "platform/forms/runtime.h"
 #include "platform/host/real_host.h"
@@ -36,12 +37,20 @@ void printError(const std::string& message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// Entries of KESTRELLE_DRIVES that make no drive, said once at start; the
+// program goes on with the drives the others make.
+void reportDriveSetting() {
+    for (const std::string& problem : kestrelle::DriveMap::settingProblems(kestrelle::host()))
+        printError("KESTRELLE_DRIVES: " + problem);
+}
+
 // --restore and --restore --forget: no window, no display of their own (the
 // desktop's wallpaper mechanism finds its display itself).
 int runWithoutWindows(int argc, char** argv, CommandLine::Mode mode) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrelle"));
     kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    reportDriveSetting();
     kestrelle::removeLeftoverTemporaries();
 
     if (mode == CommandLine::Mode::Forget) {
@@ -102,6 +111,7 @@ int runNext(char* programName, const CommandLine& line) {
     QApplication::setApplicationName(QStringLiteral("kestrelle"));
     QApplication::setQuitOnLastWindowClosed(false);
     kestrelle::setHost(std::make_unique<RotationHost>());
+    reportDriveSetting();
     // Where no desktop can take a picture, nothing is written: "Change
     // Kestrelle" would keep the bitmap for the desktop's own settings, which
     // a rotation has no use for.
@@ -141,6 +151,7 @@ int runRotation(int argc, char** argv, const CommandLine& line) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrelle"));
     kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    reportDriveSetting();
     std::vector<std::string> arguments;
     if (line.random) arguments.push_back("--random");
     if (!line.place.empty()) arguments.push_back(line.place);
@@ -166,6 +177,7 @@ int runWindows(const QString& programName, const CommandLine& line) {
     // waiting for the X server): in a folder of many pictures the start then
     // takes little longer than in a folder of a few.
     kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
+    reportDriveSetting();
     kestrelle::removeLeftoverTemporaries();
     kestrelle::readStartFolderAhead();
     std::string failure;

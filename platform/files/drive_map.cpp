@@ -196,8 +196,9 @@ void DriveMap::sortDrives() {
 
 std::vector<Drive> DriveMap::parseSetting(std::string_view text, std::vector<std::string>* problems) {
     std::vector<Drive> out;
-    auto complain = [&](std::string_view entry, const char* why) {
-        if (problems) problems->push_back("drive entry \"" + std::string(entry) + "\": " + why);
+    std::vector<std::string_view> entries;  // beside `out`: the entry each drive came from
+    auto complain = [&](std::string_view entry, const std::string& why) {
+        if (problems) problems->push_back("\"" + std::string(entry) + "\" is left out: " + why);
     };
     while (!text.empty()) {
         const auto end = text.find(';');
@@ -207,28 +208,37 @@ std::vector<Drive> DriveMap::parseSetting(std::string_view text, std::vector<std
 
         const auto eq = entry.find('=');
         if (eq == std::string_view::npos) {
-            complain(entry, "no '='");
+            complain(entry, "it is not LETTER=FOLDER");
             continue;
         }
         const std::string_view letterText = trimmed(entry.substr(0, eq));
         const std::string_view folderText = trimmed(entry.substr(eq + 1));
         if (letterText.size() != 1 || !isLetter(lowerLetter(letterText[0]))) {
-            complain(entry, "not a drive letter");
+            complain(entry, "\"" + std::string(letterText) + "\" is not a drive letter (a to z)");
             continue;
         }
         if (folderText.empty() || folderText.front() != '/') {
-            complain(entry, "not an absolute folder");
+            complain(entry, "\"" + std::string(folderText) + "\" is not an absolute folder (it starts with /)");
             continue;
         }
         const char letter = lowerLetter(letterText[0]);
-        if (std::any_of(out.begin(), out.end(), [&](const Drive& d) { return d.letter == letter; })) {
-            complain(entry, "letter given twice");
+        const auto taken = std::find_if(out.begin(), out.end(), [&](const Drive& d) { return d.letter == letter; });
+        if (taken != out.end()) {
+            complain(entry, std::string("drive ") + letter + ": is given twice; the first, \"" +
+                                std::string(entries[static_cast<std::size_t>(taken - out.begin())]) + "\", is used");
             continue;
         }
         fs::path folder = fs::path(std::string(folderText)).lexically_normal();
         out.push_back({letter, folder, folderLabel(folder)});
+        entries.push_back(entry);
     }
     return out;
+}
+
+std::vector<std::string> DriveMap::settingProblems(const Host& host) {
+    std::vector<std::string> problems;
+    if (const auto setting = host.setting("KESTRELLE_DRIVES")) (void)parseSetting(*setting, &problems);
+    return problems;
 }
 
 DriveMap DriveMap::fromHost(const Host& host) {

@@ -57,10 +57,15 @@ public:
 
     // Parses KESTRELLE_DRIVES: entries "letter=absolute folder" separated by
     // ';'. Malformed entries (no '=', not a single letter, a relative folder,
-    // a letter given twice) are skipped and described in *problems.
+    // a letter given again: the first stays) are skipped, and each is
+    // described in *problems by the entry as given and why it is left out.
     // Drives from the setting are labelled with their folder's name.
     static std::vector<Drive> parseSetting(std::string_view text,
                                            std::vector<std::string>* problems = nullptr);
+    // The problems of the host's KESTRELLE_DRIVES, as parseSetting describes
+    // them; none when it is not set. The map is made of the other entries:
+    // the program says these once when it starts.
+    static std::vector<std::string> settingProblems(const Host& host);
 
     const std::vector<Drive>& drives() const { return drives_; }
     // The drive with this letter (either case), or nullptr.

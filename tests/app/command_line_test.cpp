@@ -275,6 +275,40 @@ TEST_F(CommandLineTest, ToolsAtWorkSayNothingOfAMissingRuntimeFolder) {
     EXPECT_EQ(walk.err, "");
 }
 
+// Entries of KESTRELLE_DRIVES that make no drive are named on standard
+// error once, when the program starts, whichever way it starts; the drives
+// of the other entries are used.
+TEST_F(CommandLineTest, BadDriveEntriesAreNamedOnceAtStart) {
+    const std::string pictures = root_ + "/pictures";
+    std::filesystem::create_directories(pictures);
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert("KESTRELLE_DRIVES", QString::fromStdString("garbage;c=relative/dir;d=" + pictures + ";d=/tmp"));
+    const std::string said =
+        "kestrelle: KESTRELLE_DRIVES: \"garbage\" is left out: it is not LETTER=FOLDER\n"
+        "kestrelle: KESTRELLE_DRIVES: \"c=relative/dir\" is left out: \"relative/dir\" is not an absolute folder "
+        "(it starts with /)\n"
+        "kestrelle: KESTRELLE_DRIVES: \"d=/tmp\" is left out: drive d: is given twice; the first, \"d=" + pictures +
+        "\", is used\n";
+
+    const Outcome restore = run({"--restore"}, env);
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_EQ(restore.err, said + "kestrelle: no wallpaper is recorded in " + root_ + "/windows/WIN.INI\n");
+
+    // The windows, on Qt's offscreen platform: the same lines, once, while
+    // the program goes on.
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KESTRELLE_PROGRAM), {"-platform", "offscreen"});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_FALSE(process.waitForFinished(3000));
+    process.kill();
+    process.waitForFinished();
+    // After them, Qt's offscreen platform says what it cannot do.
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(err.substr(0, said.size()), said) << err;
+    EXPECT_EQ(err.find("KESTRELLE_DRIVES", said.size()), std::string::npos) << err;
+}
+
 TEST_F(CommandLineTest, HelpNamesEveryOptionAndSetting) {
     const Outcome r = run({"--help"}, cleanEnvironment());
     ASSERT_EQ(r.status, 0) << r.err;

@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 using testing::HostScope;
 using testing::TempTree;
 
-TEST(DriveMapSetting, ParsesEntriesAndSkipsMalformedOnes) {
+TEST(DriveMapSetting, ParsesEntriesAndSaysWhyEachMalformedOneIsLeftOut) {
     std::vector<std::string> problems;
     const auto drives = DriveMap::parseSetting(
-        " c=/tmp/x ; D = /tmp/y/;;e;ff=/a;1=/b;g=relative;c=/again;h=/", &problems);
+        " c=/tmp/x ; D = /tmp/y/;;e;ff=/a;1=/b;g=relative;C=/again;h=/;i=", &problems);
     ASSERT_EQ(drives.size(), 3u);
     EXPECT_EQ(drives[0].letter, 'c');
     EXPECT_EQ(drives[0].folder, "/tmp/x");
@@ -30,8 +30,32 @@ TEST(DriveMapSetting, ParsesEntriesAndSkipsMalformedOnes) {
     EXPECT_EQ(drives[1].label, "y");
     EXPECT_EQ(drives[2].letter, 'h');
     EXPECT_EQ(drives[2].label, "");
-    // e (no '='), ff, 1 (not letters), g (relative), c again.
-    EXPECT_EQ(problems.size(), 5u);
+    const std::vector<std::string> expected = {
+        "\"e\" is left out: it is not LETTER=FOLDER",
+        "\"ff=/a\" is left out: \"ff\" is not a drive letter (a to z)",
+        "\"1=/b\" is left out: \"1\" is not a drive letter (a to z)",
+        "\"g=relative\" is left out: \"relative\" is not an absolute folder (it starts with /)",
+        "\"C=/again\" is left out: drive c: is given twice; the first, \"c=/tmp/x\", is used",
+        "\"i=\" is left out: \"\" is not an absolute folder (it starts with /)",
+    };
+    EXPECT_EQ(problems, expected);
+}
+
+TEST(DriveMapSetting, AMapOfBadEntriesKeepsTheGoodOnesAndSaysWhatWasLeftOut) {
+    TempTree tree;
+    tree.dir("pics");
+    HostScope host;
+    host->settings["KESTRELLE_DRIVES"] = "garbage;c=relative/dir;d=" + (tree.root() / "pics").string();
+    host->settings["KESTRELLE_WINDIR"] = (tree.root() / "pics").string();
+    const DriveMap map = DriveMap::fromHost(*host);
+    ASSERT_EQ(map.drives().size(), 1u);
+    EXPECT_EQ(map.drives()[0].letter, 'd');
+    EXPECT_EQ(DriveMap::settingProblems(*host),
+              (std::vector<std::string>{"\"garbage\" is left out: it is not LETTER=FOLDER",
+                                        "\"c=relative/dir\" is left out: \"relative/dir\" is not an absolute folder "
+                                        "(it starts with /)"}));
+    host->settings.erase("KESTRELLE_DRIVES");
+    EXPECT_TRUE(DriveMap::settingProblems(*host).empty());
 }
 
 // What the system's storage list holds on a typical desktop, and which of
