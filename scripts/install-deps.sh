@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages listed in scripts/packages.txt that are not
-# installed yet. Says nothing and changes nothing when none is missing, so it
-# is safe to run before every build. Runs apt-get directly as root, through
-# sudo otherwise. KESTRELLE_SKIP_DEPS=1 skips the step altogether.
+# Installs the Debian packages that are not installed yet: those of
+# scripts/packages.txt (building and running the program), and with --tests
+# those of scripts/test-packages.txt too (the tests, benchmarks, fuzzing and
+# packaging checks). Says nothing and changes nothing when none is missing,
+# so it is safe to run before every build. Runs apt-get directly as root,
+# through sudo otherwise. KESTRELLE_SKIP_DEPS=1 skips the step altogether.
+#
+# Usage: install-deps.sh [--tests]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-list="$here/packages.txt"
+lists=("$here/packages.txt")
+case ${1:-} in
+"") ;;
+--tests) lists+=("$here/test-packages.txt") ;;
+*)
+    echo "usage: install-deps.sh [--tests]" >&2
+    exit 2
+    ;;
+esac
 
 [[ "${KESTRELLE_SKIP_DEPS:-0}" == 1 ]] && exit 0
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "install-deps: dpkg-query not found; this step knows only Debian and its derivatives." >&2
-    echo "install-deps: install the packages of $list by hand, then set KESTRELLE_SKIP_DEPS=1." >&2
+    echo "install-deps: install the packages of ${lists[*]} by hand, then set KESTRELLE_SKIP_DEPS=1." >&2
     exit 1
 fi
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$list" | grep -v '^$')
+mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$')
 
 missing=()
 for package in "${wanted[@]}"; do

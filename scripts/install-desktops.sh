@@ -34,7 +34,9 @@ else
     exit 0
 fi
 
-echo "install-desktops: installing ${missing[*]}"
+echo "install-desktops: the wallpaper conformance suite runs the real desktops; installing" \
+    "${#missing[@]} packages of $list without their recommendations (about a minute;" \
+    "KESTRELLE_SKIP_DESKTOPS=1 leaves them out): ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 start=$SECONDS
 if ! "${apt[@]}" update -qq || ! "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then

@@ -14,7 +14,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build
 out=$root/docs/screenshots
 
-"$root/scripts/install-deps.sh"
+# The end-to-end case needs the tests' tools (at-spi among them).
+"$root/scripts/install-deps.sh" --tests
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds Kestrelle and starts it in the folder
+# Installs what building and running the program needs and is missing
+# (scripts/packages.txt), builds Kestrelle and starts it in the folder
 # samples/. With a display (DISPLAY or WAYLAND_DISPLAY) the program simply
 # runs on it. Without one, a virtual X display (Xvfb) and the openbox window
 # manager are started, the program is started on them in the background, a
@@ -24,13 +25,18 @@ fail() {
     exit 1
 }
 
+# The packages to build and run the program (scripts/packages.txt), not the
+# tests' ones.
 "$root/scripts/install-deps.sh"
 
 if [[ -n "${KESTRELLE_PROGRAM:-}" ]]; then
     program=$(command -v "$KESTRELLE_PROGRAM") || fail "no program $KESTRELLE_PROGRAM"
 else
+    # A first build of the program alone: the tests and benchmarks need
+    # packages of their own (scripts/test.sh installs them and turns them on).
     if [[ ! -f "$build/CMakeCache.txt" ]]; then
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELLE_TESTS=OFF \
+            -DKESTRELLE_BENCH=OFF >/dev/null
     else
         cmake -S "$root" -B "$build" >/dev/null
     fi

@@ -19,9 +19,12 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
-"$root/scripts/install-deps.sh" || exit 1
-# The real desktops of tests/desktops/ (about a minute; skipped tests say why
-# when they cannot be had).
+# The program's packages and the tests' (scripts/packages.txt and
+# scripts/test-packages.txt).
+"$root/scripts/install-deps.sh" --tests || exit 1
+# The real desktops of tests/desktops/ (scripts/desktop-packages.txt, about
+# a minute; it says so before it starts, and skipped tests say why when they
+# cannot be had).
 "$root/scripts/install-desktops.sh"
 
 cores=$(nproc)
@@ -70,8 +73,10 @@ run_tests() {
 # tests (KESTRELLE_SKIP_PACKAGE=1 leaves it out).
 package_test=ON
 [[ "${KESTRELLE_SKIP_PACKAGE:-0}" == 1 ]] && package_test=OFF
+# The benchmarks are asked for by name: a build/ that scripts/start.sh
+# made has them off.
 if configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRELLE_WERROR=ON -DKESTRELLE_TESTS=ON \
-    -DKESTRELLE_PACKAGE_TEST=$package_test; then
+    -DKESTRELLE_BENCH=ON -DKESTRELLE_PACKAGE_TEST=$package_test; then
     run_tests build || failures+=("tests in build/")
 else
     failures+=("build of build/")
