@@ -23,6 +23,9 @@ forms::FormDesign design() {
     d.clientHeight = 3180;
     d.scaleMode = forms::kScaleTwips;
     d.backColor = kGrey;
+    // Not modal, but a dialog all the same: a screen reader says so, and Esc
+    // closes it as OK does.
+    d.dialog = true;
     return d;
 }
 

@@ -124,9 +124,10 @@ Form3::Form3()
     Command1.setDefault(true);
     for (forms::PictureBox* icon : {&Picture5, &Picture4, &Picture3}) icon->setActsAsButton(true);
 
-    // What a screen reader calls the controls that show no text of their own.
-    // A drive list is named by the drive it shows, as combo boxes are here.
-    Drive1.setAccessibleDescription("Drives");
+    // What a screen reader calls the controls that show no text of their own;
+    // the drive list's value is the drive it shows. The icons' caption
+    // labels are read as the icons' names, not again on their own.
+    Drive1.setAccessibleName("Drives");
     Dir1.setAccessibleName("Folders");
     File1.setAccessibleName("Files");
     List1.setAccessibleName("All pictures");
@@ -136,6 +137,9 @@ Form3::Form3()
     Picture4.setAccessibleDescription("Normal window order");
     Picture3.setAccessibleName("Float");
     Picture3.setAccessibleDescription("Keep the window on top");
+    Label4.setCaptionOf(Picture5);
+    Label2.setCaptionOf(Picture4);
+    Label3.setCaptionOf(Picture3);
 
     Picture5.setPicture(forms::StdPicture::fromImage(artwork::aboutButtonIcon()));
     Picture4.setPicture(forms::StdPicture::fromImage(artwork::sinkButtonIcon()));

@@ -3,11 +3,15 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "platform/forms/opening_combo_box.h"
 #include "platform/forms/picture_box.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
+#include <QComboBox>
 
+#include <algorithm>
 #include <vector>
 
 namespace kestrelle::forms {
@@ -15,7 +19,9 @@ namespace {
 
 class AccessibleForm : public QAccessibleWidget {
 public:
-    explicit AccessibleForm(FormWindow* window) : QAccessibleWidget(window, QAccessible::Window), window_(window) {}
+    explicit AccessibleForm(FormWindow* window)
+        : QAccessibleWidget(window, window->form().isDialog() ? QAccessible::Dialog : QAccessible::Window),
+          window_(window) {}
 
     int childCount() const override { return static_cast<int>(exposed().size()); }
 
@@ -43,7 +49,14 @@ public:
     }
 
 private:
-    std::vector<Control*> exposed() const { return window_->form().visibleControls(); }
+    // The controls a person can see, less the captions of those among them.
+    std::vector<Control*> exposed() const {
+        std::vector<Control*> controls = window_->form().visibleControls();
+        std::erase_if(controls, [&](const Control* c) {
+            return c->captionOf() && std::find(controls.begin(), controls.end(), c->captionOf()) != controls.end();
+        });
+        return controls;
+    }
     FormWindow* window_;
 };
 
@@ -74,10 +87,84 @@ private:
     PictureBoxWidget* box_;
 };
 
+// The run time's combo box (the drive list) is read by the name its form
+// gives it, and its value, the entry it shows, as its text. Qt reads a
+// combo box on Linux by the entry it shows, its name coming from a label
+// beside it, and the drive list has none. Without a name of its own it is
+// read as Qt reads it. Its child is the list of entries, as in Qt's own
+// combo box, and its action opens or closes that list.
+class AccessibleNamedComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit AccessibleNamedComboBox(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox), combo_(combo) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value || (t == QAccessible::Name && combo_->accessibleName().isEmpty()))
+            return combo_->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(combo_->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == combo_->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const bool open = combo_->view()->isVisible();
+        s.expandable = true;
+        s.expanded = open;
+        s.collapsed = !open;
+        return s;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action != showMenuAction() && action != pressAction()) return;
+        if (combo_->view()->isVisible())
+            combo_->hidePopup();
+        else
+            combo_->showPopup();
+    }
+
+    // The value as text, to be read whole.
+    QString text(int startOffset, int endOffset) const override {
+        return combo_->currentText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(combo_->currentText().size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    QComboBox* combo_;
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     (void)className;
     if (auto* window = qobject_cast<FormWindow*>(object)) return new AccessibleForm(window);
     if (auto* widget = qobject_cast<PictureBoxWidget*>(object)) return new AccessiblePictureBox(widget);
+    if (auto* combo = qobject_cast<OpeningComboBox*>(object)) return new AccessibleNamedComboBox(combo);
     return nullptr;
 }
 

@@ -64,6 +64,12 @@ public:
     // What a screen reader calls the control, and says of it.
     void setAccessibleName(const std::string& name);
     void setAccessibleDescription(const std::string& description);
+    // This control (a label) is the caption another control shows beside
+    // it: a screen reader reads it as that control's name, not once more on
+    // its own, so it is left out of the form's accessible children while
+    // that control is among them. It still shows as it did.
+    void setCaptionOf(const Control& control) { captionOf_ = &control; }
+    const Control* captionOf() const { return captionOf_; }
 
     HWND hWnd() const { return handle_; }
     void SetFocus();
@@ -87,6 +93,7 @@ private:
     QRgb back_ = qRgb(192, 192, 192);
     QRgb fore_ = qRgb(0, 0, 0);
     HWND handle_ = 0;
+    const Control* captionOf_ = nullptr;
 };
 
 }  // namespace kestrelle::forms

@@ -108,7 +108,11 @@ bool FormWindow::focusNextPrevChild(bool next) { return form_.focusNextStop(next
 // --- Form ---
 
 Form::Form(std::string name, const FormDesign& design)
-    : name_(std::move(name)), caption_(design.caption), border_(design.border), scaleMode_(design.scaleMode) {
+    : name_(std::move(name)),
+      caption_(design.caption),
+      border_(design.border),
+      scaleMode_(design.scaleMode),
+      dialog_(design.dialog) {
     window_ = std::make_unique<FormWindow>(*this);
     window_->setObjectName(QString::fromStdString(name_));
     window_->setWindowFlags(flagsFor(design));
@@ -367,6 +371,10 @@ bool Form::handleKey(QKeyEvent* event) {
         }
     } else if (key == Qt::Key_Escape && cancelButton_ && cancelButton_->Enabled()) {
         cancelButton_->press();
+        return true;
+    } else if (key == Qt::Key_Escape && dialog_ && !cancelButton_) {
+        // Unloading deletes the form later, not under this event.
+        Unload();
         return true;
     }
     return false;

@@ -65,6 +65,9 @@ struct FormDesign {
     QRgb backColor = qRgb(192, 192, 192);
     QRgb foreColor = qRgb(0, 0, 0);
     QImage icon;
+    // A dialog box: a screen reader announces it as a dialog, and Esc
+    // unloads it (as closing it would) when it has no cancel button.
+    bool dialog = false;
 };
 
 class Form : public QObject {
@@ -75,6 +78,7 @@ public:
 
     const std::string& Name() const { return name_; }
     FormWindow* window() const { return window_.get(); }
+    bool isDialog() const { return dialog_; }
 
     // A form's life: built, loaded (its Load event has run), shown at least
     // once, unloaded (gone for good; the next load builds a new form).
@@ -170,6 +174,7 @@ private:
     std::string caption_;
     BorderStyle border_;
     ScaleMode scaleMode_;
+    bool dialog_;
     HWND handle_ = 0;
     State state_ = State::Built;
     int lastState_ = kStateNormal;

@@ -16,13 +16,19 @@ int ListModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= owner_.rowCount()) return {};
     if (role == Qt::DisplayRole) {
-        // The folder tree is indented by two blanks a level, as a screen
-        // reader's braille line shows it too.
+        // The folder tree is indented by two blanks a level.
         const QString text = owner_.rowText(index.row());
         const int indent = owner_.rowIndent(index.row());
         return indent > 0 ? QString(indent * 2, QLatin1Char(' ')) + text : text;
     }
     if (role == kDetailRole) return owner_.rowDetail(index.row());
+    if (role == Qt::AccessibleTextRole) {
+        // Read without the indent, and with the second column, so that two
+        // entries of one name are told apart as the eye tells them apart.
+        const QString detail = owner_.rowDetail(index.row());
+        const QString text = owner_.rowText(index.row());
+        return detail.isEmpty() ? text : QStringLiteral("%1 in %2").arg(text, detail);
+    }
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "about/about_frm.h"
 #include "main_window/form3.h"
+#include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 #include "platform/kernel/version.h"
 #include "tests/support/program_fixture.h"
@@ -158,25 +159,41 @@ TEST_F(AboutWindowTest, TheTitleIsDrawnWholeAndAlone) {
     EXPECT_EQ(mark[0].second - mark[0].first + 1, 9) << "the TM mark is cut";
 }
 
-TEST_F(AboutWindowTest, OnlyAFocusedOkAnswersTheKeyboard) {
+// OK is neither the default nor the cancel button: Enter closes the window
+// only through a focused OK. Esc closes it from anywhere in it, as a dialog
+// closes, and leaves the main window as it was.
+TEST_F(AboutWindowTest, EnterAnswersOnlyAFocusedOkAndEscClosesTheDialog) {
     clickAbout();
     ASSERT_TRUE(aboutFrmLoaded());
     AboutFrm& about = aboutFrm();
     EXPECT_FALSE(about.OK.Default());
     EXPECT_FALSE(about.OK.Cancel());
+    EXPECT_TRUE(about.isDialog());
 
-    // With the emblem focused, neither Enter nor Esc closes the window.
+    // With the emblem focused, Enter does not close the window.
     about.Picture2.widget()->setFocus();
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
-        QTest::keyClick(about.Picture2.widget(), key);
-        EXPECT_TRUE(aboutFrmLoaded()) << "key " << key;
-    }
+    QTest::keyClick(about.Picture2.widget(), Qt::Key_Return);
+    EXPECT_TRUE(aboutFrmLoaded());
 
     // Pressed while it has the focus, OK closes it.
     about.OK.widget()->setFocus();
     QTest::keyClick(about.OK.widget(), Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(aboutFrmLoaded());
+
+    // Esc, with the emblem or OK focused.
+    for (bool onOk : {false, true}) {
+        SCOPED_TRACE(onOk ? "OK focused" : "emblem focused");
+        clickAbout();
+        ASSERT_TRUE(aboutFrmLoaded());
+        QWidget* focused = onOk ? aboutFrm().OK.widget() : aboutFrm().Picture2.widget();
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(aboutFrmLoaded());
+        EXPECT_TRUE(form3().Visible());
+        EXPECT_FALSE(forms::programEnded());
+    }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What a screen reader sees of Kestrelle, read over AT-SPI (pyatspi): the
 main window and the viewer, then the About window opened through the About
-button's own press action. Each window's tree of roles and names must be
-the expected one: every control named, no hidden or off-window control.
+button's own press action, then the catalogue shown through its check box's
+own action. Each window's tree of roles and names must be the expected one:
+every control named once (the icons' caption labels are their names, not
+labels of their own), the drive list by what it is with the drive as its
+value, folders without the blanks that indent them, no hidden or off-window
+control, and two catalogue entries of one name told apart by their folders.
 
 Usage: accessible_tree.py   (DISPLAY and DBUS_SESSION_BUS_ADDRESS set, the
-program started with its start folder holding aurora.bmp alone)
+program started in c:\pics, which holds aurora.bmp alone, on a drive c:
+whose folder "other" holds another aurora.bmp)
 Exit 0 pass, 1 fail."""
 
 import sys
@@ -14,10 +19,10 @@ import time
 import pyatspi
 
 MAIN = """frame 'Kestrelle 4.0 (tm)'
-  combo box 'c: [drive]' (Drives)
+  combo box 'Drives' = 'c: [drive]'
   list 'Folders'
     list item 'c:\\'
-    list item '  pics'
+    list item 'pics'
   list 'Files'
     list item 'aurora.bmp'
   push button 'Change Kestrelle'
@@ -25,9 +30,24 @@ MAIN = """frame 'Kestrelle 4.0 (tm)'
   push button 'About' (About Kestrelle)
   push button 'Sink' (Normal window order)
   push button 'Float' (Keep the window on top)
-  label 'About'
-  label 'Sink'
-  label 'Float'
+  check box 'Show all usable images on C'
+  check box 'Tile'
+  check box 'Resizable'"""
+
+# The catalogue in the file list's place, the folder list greyed.
+CATALOGUE = """frame 'Kestrelle 4.0 (tm)'
+  combo box 'Drives' = 'c: [drive]'
+  list 'Folders'
+    list item 'c:\\'
+    list item 'other'
+  list 'All pictures'
+    list item 'aurora.bmp in c:\\other'
+    list item 'aurora.bmp in c:\\pics'
+  push button 'Change Kestrelle'
+  push button 'Exit'
+  push button 'About' (About Kestrelle)
+  push button 'Sink' (Normal window order)
+  push button 'Float' (Keep the window on top)
   check box 'Show all usable images on C'
   check box 'Tile'
   check box 'Resizable'"""
@@ -35,7 +55,7 @@ MAIN = """frame 'Kestrelle 4.0 (tm)'
 VIEWER = """frame 'Image Preview Viewer'
   image 'Desktop preview'"""
 
-ABOUT = """frame 'About'
+ABOUT = """dialog 'About'
   label 'Kestrelle  (tm)'
   label 'TM'
   label 'Version 4.0'
@@ -54,6 +74,11 @@ def tree(node, depth=0, lines=None, problems=None):
         lines, problems = [], []
     role = node.getRoleName()
     line = "  " * depth + "%s '%s'" % (role, node.name)
+    if role == "combo box":
+        try:
+            line += " = '%s'" % node.queryText().getText(0, -1)
+        except NotImplementedError:
+            line += " (no value)"
     if node.description:
         line += " (%s)" % node.description
     lines.append(line)
@@ -97,15 +122,25 @@ def check(frame, expected, failures):
     failures.extend(problems)
 
 
-def press(frame, name):
+def press(frame, name, role="push button", actions=("press",)):
     for i in range(frame.childCount):
         child = frame.getChildAtIndex(i)
-        if child is not None and child.getRoleName() == "push button" and child.name == name:
+        if child is not None and child.getRoleName() == role and child.name == name:
             action = child.queryAction()
             for a in range(action.nActions):
-                if action.getName(a).lower() == "press":
+                if action.getName(a).lower() in actions:
                     return action.doAction(a)
     return False
+
+
+def wait_for_tree(frame, expected, seconds=15):
+    """The frame's tree once it is the expected one (or the last seen)."""
+    deadline = time.time() + seconds
+    while True:
+        lines, _ = tree(frame)
+        if "\n".join(lines) == expected or time.time() > deadline:
+            return
+        time.sleep(0.2)
 
 
 def main():
@@ -128,10 +163,17 @@ def main():
             coprocessor = "Not Present" if "label 'Not Present'" in "\n".join(lines) else "Present"
             check(about["About"], ABOUT.format(coprocessor=coprocessor), failures)
 
+    main_frame = frames["Kestrelle 4.0 (tm)"]
+    if not press(main_frame, "Show all usable images on C", "check box", ("toggle", "press")):
+        failures.append("the catalogue's check box has no action that works")
+    else:
+        wait_for_tree(main_frame, CATALOGUE)
+        check(main_frame, CATALOGUE, failures)
+
     for f in failures:
         print("FAIL: " + f)
     if not failures:
-        print("ok: the main window, the viewer and About expose named controls only, none hidden")
+        print("ok: the main window, the viewer, About and the catalogue expose named controls only, none hidden")
     return 1 if failures else 0
 
 

@@ -3,7 +3,8 @@
 # The program as a screen reader meets it: on a private X server and a
 # private session bus, with the accessibility bus that at-spi2-core starts
 # on it and the screen reader's switch set as a screen reader sets it, the
-# tree of both windows and of the About window is read over AT-SPI.
+# tree of both windows, of the About window and of the catalogue is read
+# over AT-SPI.
 #
 # Usage: accessible_tree_test.sh path/to/kestrelle
 # Exit 0 pass, 1 fail, 77 skipped (a tool is missing).
@@ -34,8 +35,9 @@ dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesk
     string:org.a11y.Status string:ScreenReaderEnabled variant:boolean:true >/dev/null ||
     fail "the accessibility bus did not start"
 
-mkdir -p "$work/drive/pics" "$work/windows"
+mkdir -p "$work/drive/pics" "$work/drive/other" "$work/windows"
 cp "$samples/aurora.bmp" "$work/drive/pics/"
+cp "$samples/aurora.bmp" "$work/drive/other/"
 export KESTRELLE_DRIVES="c=$work/drive" KESTRELLE_WINDIR="$work/windows" QT_QPA_PLATFORM=xcb
 (cd "$work/drive/pics" && exec "$program") >"$work/kestrelle.log" 2>&1 &
 pids+=($!)

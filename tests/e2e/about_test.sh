@@ -4,7 +4,8 @@
 # the screen with the product, the version, the operating mode and whether
 # the processor has a maths coprocessor; it does not hold up the main window;
 # a second click leaves it where the user moved it; OK closes it, and the
-# next click opens it centred again.
+# next click opens it centred again; Esc closes it too. A screen reader
+# meets it as a dialog.
 #
 # Usage: about_test.sh INSTALL-PREFIX
 
@@ -40,8 +41,10 @@ about_texts() {
     awk -F'\t' '$1 == "About" && $3 == "label" && $4 != "" && $9 ~ /S/ { print $4 }' "$work/a11y.tsv"
 }
 
-step "the About icon opens the window, centred"
-click_object label About  # the caption label does nothing
+step "the caption label does nothing; the About icon opens the window, centred"
+click_in "$main" 228 232  # the label, client 208,224 41 x 17
+sleep 0.5
+about_closed || fail "a click on the caption label opened the About window"
 click_in "$main" 228 208  # the icon above it, client 208,192 41 x 33
 expect_within 300 about_open
 about=$(program_window "$about_title")
@@ -104,5 +107,13 @@ click_in "$main" 228 208
 expect_within 300 about_open
 about=$(program_window "$about_title")
 expect_within 100 centred
+
+step "a screen reader meets a dialog; Esc closes it"
+a11y_dump || fail "the accessible tree cannot be read"
+awk -F'\t' '$1 == "About" && $2 == 0 && $3 == "dialog" { found = 1 } END { exit !found }' "$work/a11y.tsv" ||
+    fail "the About window is not a dialog to a screen reader"
+activate "$about"
+keys Escape
+expect_within 100 about_closed
 running || fail "the program ended"
 echo PASS

@@ -4,7 +4,8 @@
 # a list of every picture of drive c: in the file list's place, DIB files
 # too, in the order of their names, and greys the folder list; a click on an
 # entry previews it from its own folder (two files of one name are two
-# entries), and the folder list follows; a double click hands the entry's
+# entries, which a screen reader tells apart by their folders), and the
+# folder list follows; a double click hands the entry's
 # own file to the paint program. Unticking brings the file list back with the
 # last picture selected; ticking again shows the same catalogue without a new
 # walk of the drive. kestrelle-catalogue, installed with the program, prints
@@ -66,7 +67,7 @@ walked() {
     [[ $now != "$files_before" && -n $now ]] || { echo "the list shows: $now"; return 1; }
 }
 expect_within 300 walked
-want=$'*a1.bmp\ndeep.ico\npic.dib\nsame.bmp\nsame.bmp\ntop.bmp'
+want=$'*a1.bmp in c:\\alpha\ndeep.ico in c:\\alpha\\inner\npic.dib in c:\\beta\nsame.bmp in c:\\alpha\nsame.bmp in c:\\beta\ntop.bmp in c:\\'
 all_listed() {
     local now
     now=$(catalogue)
@@ -78,14 +79,14 @@ expect_within 300 viewer_is "$(tiled "$drive/alpha/a1.bmp" 64 48)"
 folder_list_enabled && fail "the folder list is still enabled with the catalogue shown"
 
 step "a click on each same.bmp previews it from its own folder; the folder list follows"
-same_entry() {  # the screen point of the Nth same.bmp entry
+same_entry() {  # the screen point of the same.bmp entry in folder $1, by the name a screen reader reads
     a11y_dump
-    awk -F'\t' -v n="$1" -v x=$((mx + 200)) -v y=$((my + 5)) '
+    NAME="same.bmp in c:\\$1" awk -F'\t' -v x=$((mx + 200)) -v y=$((my + 5)) '
         $3 == "list" { inlist = ($5 == x && $6 == y) ; next }
-        inlist && $3 == "list item" && $4 == "same.bmp" && ++seen == n { print int($5 + $7 / 2), int($6 + $8 / 2); exit }' \
+        inlist && $3 == "list item" && $4 == ENVIRON["NAME"] { print int($5 + $7 / 2), int($6 + $8 / 2); exit }' \
         "$work/a11y.tsv"
 }
-read -r sx sy < <(same_entry 1) || fail "no first same.bmp entry"
+read -r sx sy < <(same_entry alpha) || fail "no entry same.bmp in c:\\alpha"
 click_at "$sx" "$sy"
 expect_within 300 viewer_is "$(tiled "$drive/alpha/same.bmp" 30 20)"
 follows() {
@@ -95,7 +96,7 @@ follows() {
 }
 expect_within 100 follows alpha
 cp "$drive/beta/same.bmp" "$shots/blue.bmp"
-read -r sx sy < <(same_entry 2) || fail "no second same.bmp entry"
+read -r sx sy < <(same_entry beta) || fail "no entry same.bmp in c:\\beta"
 click_at "$sx" "$sy"
 expect_within 300 viewer_is "$(tiled "$shots/blue.bmp" 30 20)"
 expect_within 100 follows beta
@@ -104,7 +105,7 @@ step "a double click on each same.bmp hands its own file to the paint program"
 for n in 1 2; do
     folder=$( ((n == 1)) && echo alpha || echo beta)
     rm -f "$paint_record"
-    read -r sx sy < <(same_entry "$n")
+    read -r sx sy < <(same_entry "$folder")
     pointer_to "$sx" "$sy"
     xdotool click --repeat 2 --delay 60 1
     expect_within 300 paint_started_with "$drive/$folder/same.bmp"
@@ -124,7 +125,7 @@ step "ticking again shows the same catalogue, without walking the drive again"
 cp "$samples/aurora.bmp" "$drive/zz-new.bmp"
 click_object "check box" "Show all usable images on C" "$main_name"
 # The entry of the file selected in the file list is selected again.
-want=$'a1.bmp\ndeep.ico\npic.dib\nsame.bmp\n*same.bmp\ntop.bmp'
+want=$'a1.bmp in c:\\alpha\ndeep.ico in c:\\alpha\\inner\npic.dib in c:\\beta\nsame.bmp in c:\\alpha\n*same.bmp in c:\\beta\ntop.bmp in c:\\'
 expect_within 300 all_listed
 expect_within 300 viewer_is "$shots/blue.bmp.png"
 

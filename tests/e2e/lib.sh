@@ -336,14 +336,16 @@ a11y_find() {
 }
 
 click_object() {  # ROLE NAME [WINDOW]
-    local x y w h flags
-    read -r x y w h flags < <(a11y_find "$@") || fail "no $1 \"$2\" on the screen"
+    local found x y w h flags
+    found=$(a11y_find "$@") || fail "no $1 \"$2\" on the screen"
+    read -r x y w h flags <<<"$found"
     click_at $((x + w / 2)) $((y + h / 2))
 }
 
 double_click_object() {
-    local x y w h flags
-    read -r x y w h flags < <(a11y_find "$@") || fail "no $1 \"$2\" on the screen"
+    local found x y w h flags
+    found=$(a11y_find "$@") || fail "no $1 \"$2\" on the screen"
+    read -r x y w h flags <<<"$found"
     pointer_to $((x + w / 2)) $((y + h / 2))
     xdotool click --repeat 2 --delay 60 1 || fail "cannot double-click $1 \"$2\""
 }

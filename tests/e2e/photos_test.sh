@@ -120,7 +120,7 @@ step "the catalogue of the drive lists the photographs too and previews the firs
 click_object "list item" "logo.png" "$main_name"
 expect_within 300 viewer_shows "$shots/logo-on-grey.png" 40x30
 click_object "check box" "Show all usable images on C" "$main_name"
-expect_within 300 lists_exactly "beach.jpg blocks.bmp logo.png sunrise.png "
+expect_within 300 lists_exactly "beach.jpg in c:\\photos blocks.bmp in c:\\photos logo.png in c:\\photos sunrise.png in c:\\more "
 expect_within 300 viewer_shows "$shots/turned.png" 32x64
 
 step "without the entry the same folder lists its bitmap alone"

@@ -64,7 +64,7 @@ step "Float and Sink"
 # Only the icons react, not the caption labels under them. The click on
 # "Tile" after the one on the label is the proof that the program has dealt
 # with the label's click: once the viewer shows the change, it has.
-click_object label Float
+click_in "$main" 308 232  # the Float label, client 288,224 41 x 17
 click_object "check box" Tile
 expect_within 300 viewer_corner_is '#000000'  # centred on black: no WIN.INI colour
 not_above || fail "a click on the Float label changed the window order: $(not_above)"
