@@ -61,6 +61,23 @@ void ListView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    // With nothing selected (a list just filled), Down, Up or Home selects
+    // the first entry, as in the classic list: Qt would move on from the
+    // entry that merely has the focus mark, so the first Down passed over
+    // the first entry.
+    const bool toFirst = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home;
+    if (toFirst && !(event->modifiers() & ~Qt::KeypadModifier) && !selectionModel()->hasSelection() &&
+        model()->rowCount() > 0) {
+        const QModelIndex first = model()->index(0, 0);
+        const bool already = currentIndex() == first;
+        source_ = MoveSource::Keyboard;
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+        scrollTo(first);
+        if (already) owner_.highlightMoved(source_);
+        source_ = MoveSource::Program;
+        event->accept();
+        return;
+    }
     source_ = MoveSource::Keyboard;
     QListView::keyPressEvent(event);
     source_ = MoveSource::Program;

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The main window with the keyboard alone. Tab visits every control a person
 # can see, in the window's tab order, and nothing else, and Shift+Tab goes
-# back; the arrow keys move in the file list (previewing each picture), in
+# back; the arrow keys move in the file list (previewing each picture; in a
+# list with nothing selected the first Down selects the first entry), in
 # the folder list (Enter then opens the folder) and in the drive list; Enter
 # elsewhere is the "Change Kestrelle" button; Space on a focused icon button
 # clicks it. Where the keyboard is watched is where a screen reader sees the
@@ -134,6 +135,15 @@ opened() {
 }
 expect_within 100 opened
 [[ ! -e $windir/RIZOZIRE.BMP ]] || fail "Enter in the folder list also installed the wallpaper"
+# The file list of the folder just opened has nothing selected: the first
+# Down there selects and previews its first file.
+tab_to File1
+keys Down
+first_selected() {
+    [[ $(file_entries) == '*inside.bmp' ]] || { echo "after Down the file list shows: $(file_entries)"; return 1; }
+}
+expect_within 100 first_selected
+expect_within 300 viewer_is "$shots/mosaic.png"
 
 step "the arrow keys in the drive list choose the next drive"
 fresh_start
