@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -56,7 +58,28 @@ void FormWindow::moveEvent(QMoveEvent* event) {
     form_.frameMayHaveChanged();
 }
 
+void FormWindow::watchPresses() {
+    // Every press in the window passes its window (QWindow) before Qt hands
+    // it to the widget under the pointer; installing twice is installing once.
+    if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        QWidget* target = childAt(at);
+        pressedBefore_ = pressedLast_;
+        pressedLast_ = target ? target : this;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FormWindow::bothPressesOn(const QWidget* widget) const {
+    return widget && pressedBefore_ == widget && pressedLast_ == widget;
+}
+
 void FormWindow::showEvent(QShowEvent* event) {
+    watchPresses();
     QWidget::showEvent(event);
     form_.frameMayHaveChanged();
     // A form gets Resize when it is first shown: Qt delivers the window's
@@ -92,7 +115,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
-    if (form_.DblClickEvent) runHandler(form_.DblClickEvent);
+    if (form_.DblClickEvent && bothPressesOn(this)) runHandler(form_.DblClickEvent);
 }
 
 bool FormWindow::event(QEvent* event) {

@@ -38,6 +38,14 @@ public:
     explicit FormWindow(Form& form);
     Form& form() const { return form_; }
 
+    // Whether the last two presses of a mouse button in the window both
+    // landed on `widget` (the window itself, or one of its controls). Qt
+    // makes a double click of two presses close in time and place wherever
+    // they land; a double click counts for a control or the form only when
+    // both of its presses are its own, not when the first one changed what
+    // lies under the pointer (a picture shrunk by its first press).
+    bool bothPressesOn(const QWidget* widget) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -47,10 +55,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void watchPresses();
+
     Form& form_;
+    // What the last two presses in the window landed on, the earlier first.
+    QPointer<QWidget> pressedBefore_;
+    QPointer<QWidget> pressedLast_;
 };
 
 struct FormDesign {

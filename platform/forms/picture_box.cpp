@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/picture_box.h"
 
+#include "platform/forms/form.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 
@@ -72,7 +73,9 @@ void PictureBoxWidget::mouseReleaseEvent(QMouseEvent* event) {
 void PictureBoxWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     box_.pressed_ = true;
     box_.mouseEvent(box_.MouseDown, event);
-    runHandler(box_.DblClick);
+    // A second press whose first landed elsewhere is a press, not a double click.
+    if (const auto* window = qobject_cast<const FormWindow*>(this->window()); window && window->bothPressesOn(this))
+        runHandler(box_.DblClick);
 }
 
 PictureBox::PictureBox(Form& form, std::string name, const TwipsRect& design, int tabIndex,

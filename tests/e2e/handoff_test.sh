@@ -7,7 +7,8 @@
 # empty. A double click on a bitmap shown at its natural size starts the
 # paint program on the file. A bitmap stretched in the viewer, handed over
 # from the viewer, is offered through the clipboard: Yes puts the stretched
-# picture there. The paint program is a stand-in on PATH that notes what it
+# picture there. A double click whose first press shrinks the picture from
+# under the pointer is no double click on the viewer. The paint program is a stand-in on PATH that notes what it
 # was started with.
 #
 # Usage: handoff_test.sh INSTALL-PREFIX
@@ -94,6 +95,41 @@ click_object "list item" blocks.bmp "$main_name"
 double_click_object "list item" blocks.bmp "$main_name"
 expect_within 300 paint_started_with "$drive/pics/blocks.bmp"
 [[ -z $(program_window "$message_title") ]] || fail "a question came up for a bitmap at its natural size"
+
+step "a double click on the picture in the viewer: its first press shrinks the picture, its second lands beside it"
+rm -f "$paint_record"
+# Tiled, the box at -1,-1 over the picture's 40 x 30: the first press at
+# 15,10 stretches it to 15 x 10, and the second press falls on the viewer
+# beside it. The two presses land on different things: no hand-off.
+double_click_in "$viewer" 15 10
+shrunk() {
+    client_image "$viewer" "$shots/viewer.png"
+    [[ $(pixel "$shots/viewer.png" 13 5) == '#000000' ]] || { echo "the viewer shows no 15 x 10 box yet"; return 1; }
+}
+expect_within 300 shrunk
+# Tile, clicked and seen to take effect twice, proves the program has dealt
+# with the second press; a question would hold the main window up.
+tile_takes_effect() {
+    local before
+    before=$(viewer_corner)
+    click_object "check box" Tile "$main_name"
+    changed() {
+        [[ -z $(program_window "$message_title") ]] || { echo "the double click asked a question"; return 2; }
+        [[ $(viewer_corner) != "$before" ]] || { echo "the viewer did not change after Tile"; return 1; }
+    }
+    expect_within 300 changed
+}
+tile_takes_effect
+tile_takes_effect
+[[ ! -e $paint_record ]] || fail "the double click across the shrinking picture started the paint program"
+# Chosen again, the picture is back at its natural size.
+click_object "list item" blocks.bmp "$main_name"
+back_to_natural() {
+    client_image "$viewer" "$shots/viewer.png"
+    [[ $(pixels "$shots/viewer.png" 13,5 40,5 | tr '\n' ' ') == '#FF0000 #000000 ' ]] ||
+        { echo "blocks.bmp is not back at 40 x 30"; return 1; }
+}
+expect_within 300 back_to_natural
 
 step "a stretched bitmap, handed over from the viewer and answered Yes: the stretched picture on the clipboard"
 rm -f "$paint_record"
