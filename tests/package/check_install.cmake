@@ -2,9 +2,10 @@
 # Installs the build as a package would (prefix /usr under a scratch
 # DESTDIR) and checks that a Linux desktop finds everything there: the
 # programs, their man pages, the desktop entry, the hicolor icons at every
-# size and the scalable one, and the AppStream metainfo; the desktop entry
-# and the metainfo pass their own validators where they are installed.
-#   cmake -DBUILD_DIR=... -DSTAGE=... -DEXPECT_CATALOGUE=ON|OFF -P check_install.cmake
+# size and the scalable one, and the AppStream metainfo with a homepage and
+# the README's screenshots; the desktop entry and the metainfo pass their
+# own validators where they are installed.
+#   cmake -DBUILD_DIR=... -DSTAGE=... -DEXPECT_CATALOGUE=ON|OFF -DSOURCE_DIR=... -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${STAGE}"
@@ -51,6 +52,37 @@ foreach(line "[Desktop Entry]" "Type=Application" "Name=Kestrelle" "Exec=kestrel
     message(FATAL_ERROR "the desktop entry lacks the line ${line}")
   endif()
 endforeach()
+
+# The metainfo names a homepage and offers the README's screenshots, each
+# by its name in docs/screenshots/, the first the default.
+file(READ "${root}/share/metainfo/io.github.kestrelle.kestrelle.metainfo.xml" metainfo)
+if(NOT metainfo MATCHES "<url type=\"homepage\">https?://[^<]+</url>")
+  message(FATAL_ERROR "the metainfo names no homepage")
+endif()
+file(READ "${SOURCE_DIR}/README.md" readme)
+string(REGEX MATCHALL "\\(docs/screenshots/[a-z-]+\\.png\\)" shots "${readme}")
+list(REMOVE_DUPLICATES shots)
+list(LENGTH shots count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "the README shows no screenshot")
+endif()
+string(REGEX MATCHALL "<image type=\"source\"[^>]*>[^<]+</image>" images "${metainfo}")
+list(LENGTH images offered)
+if(NOT offered EQUAL count)
+  message(FATAL_ERROR "the metainfo offers ${offered} screenshots, the README shows ${count}")
+endif()
+foreach(shot IN LISTS shots)
+  string(REGEX REPLACE "^\\(docs/screenshots/(.*)\\)$" "\\1" name "${shot}")
+  if(NOT EXISTS "${SOURCE_DIR}/docs/screenshots/${name}")
+    message(FATAL_ERROR "the README shows docs/screenshots/${name}, which is not there")
+  endif()
+  if(NOT metainfo MATCHES ">https?://[^<]+/${name}</image>")
+    message(FATAL_ERROR "the metainfo does not offer the screenshot ${name}")
+  endif()
+endforeach()
+if(NOT metainfo MATCHES "<screenshot type=\"default\">")
+  message(FATAL_ERROR "the metainfo has no default screenshot")
+endif()
 
 find_program(desktop_file_validate desktop-file-validate)
 if(desktop_file_validate)
