@@ -142,28 +142,29 @@ ScaledStrike scaledStrike(int strike, double devicePixelRatio) {
     const std::vector<int>& strikes = classicStrikes();
     if (strikes.empty()) return {strike, 1};
     const double wanted = strike * devicePixelRatio;
-    ScaledStrike best{strike, 1};
-    double bestError = -1;
-    auto consider = [&](int height, int factor) {
-        const double error = std::abs(height * factor - wanted);
-        // Ties go to the strike asked for, then to the larger strike.
-        const bool better = bestError < 0 || error < bestError - 1e-9 ||
-                            (std::abs(error - bestError) < 1e-9 && height != best.height &&
-                             (height == strike || (best.height != strike && height > best.height)));
-        if (better) {
-            best = {height, factor};
-            bestError = error;
+    // A smaller strike would thin the text (its strokes are one pixel at
+    // every size): the smallest at least the scaled height. A strike pixel
+    // becomes at most as many device pixels as the ratio's whole part (a
+    // strike doubled at 1.5 is blocky and twice as heavy as the text beside
+    // it). Ties go to the strike asked for, then to the larger strike.
+    const int largestFactor = std::max(1, static_cast<int>(std::floor(devicePixelRatio)));
+    ScaledStrike best{0, 1};
+    int bestSize = 0;
+    for (int height : strikes) {
+        for (int factor = 1; factor <= largestFactor; ++factor) {
+            const int size = height * factor;
+            if (size < wanted - 0.5) continue;
+            const bool better = bestSize == 0 || size < bestSize ||
+                                (size == bestSize && height != best.height &&
+                                 (height == strike || (best.height != strike && height > best.height)));
+            if (better) {
+                best = {height, factor};
+                bestSize = size;
+            }
+            break;  // larger factors of this strike are larger still
         }
-    };
-    // A strike drawn as it is looks finer than a smaller one doubled: the
-    // strikes serve up to a quarter above the largest, doubled (or more)
-    // strikes beyond.
-    if (wanted <= strikes.back() * 1.25) {
-        for (int height : strikes) consider(height, 1);
-    } else {
-        for (int height : strikes)
-            for (int factor = 2; factor <= 8; ++factor) consider(height, factor);
     }
+    if (bestSize == 0 || bestSize > wanted * 1.125) return {0, 1};
     return best;
 }
 

@@ -37,12 +37,17 @@ QString classicOutlineFamily();
 void registerClassicFaces();
 
 // How a strike is drawn at a device pixel ratio: at scale 1, or at any
-// whole ratio, the strike itself scaled by that whole number; at another
-// ratio the strike whose height comes nearest the scaled height, drawn as it
-// is, or beyond a quarter above the largest strike the strike and whole
-// factor that come nearest, so that the text grows with the layout.
+// whole ratio, the strike itself scaled by that whole number. At another
+// ratio (1.25, 1.5, 1.75 ...) the nearest strike, or strike times a whole
+// factor no larger than the ratio's whole part, that is at least the scaled
+// height (half a device pixel short will do), so the text grows with the
+// layout and keeps its strokes; when
+// that is more than an eighth above the scaled height (the text would
+// outgrow its control), none: the outline face is drawn at the scaled size
+// instead (height 0). Either way bold is struck twice (classic_text.h) and
+// keeps its weight beside regular text.
 struct ScaledStrike {
-    int height;  // of the strike drawn
+    int height;  // of the strike drawn; 0 for the outline face at the scaled size
     int factor;  // whole pixels per strike pixel
 };
 ScaledStrike scaledStrike(int strike, double devicePixelRatio);

@@ -60,29 +60,43 @@ Face resolve(const QFont& font, double scale) {
     Face f;
     f.scale = scale;
     const int base = classicStrikeOf(font);
+    // Bold is struck twice: from a strike one strike pixel apart, as the
+    // classic system drew it (each strike is drawn for its own size, so its
+    // bold keeps the weight it has beside its regular at any ratio); in the
+    // outline face as many device pixels apart as the ratio rounded.
+    const double boldOffset = std::max(1.0, std::round(scale));
+    bool strikeMetrics = false;
     if (base != 0) {
         const ScaledStrike drawn = scaledStrike(base, scale);
-        f.strike = drawn.height;
-        f.factor = drawn.factor;
-        f.raw = &classicStrike(drawn.height);
-        if (!f.raw->isValid()) f.strike = 0;
+        if (drawn.height != 0 && classicStrike(drawn.height).isValid()) {
+            f.strike = drawn.height;
+            f.factor = drawn.factor;
+            f.raw = &classicStrike(drawn.height);
+            f.lineHeight = f.strike * f.factor;
+            f.ascent = f.raw->ascent() * f.factor;
+            f.overstrikeOffset = f.factor;
+        } else if (classicStrike(base).isValid()) {
+            // No strike fits this ratio: the outline face, with the strike's
+            // cell and ascent at the scaled size.
+            f.lineHeight = std::round(base * scale);
+            f.ascent = std::round(classicStrike(base).ascent() * scale);
+            f.overstrikeOffset = boldOffset;
+        }
+        strikeMetrics = f.lineHeight > 0;
     }
-    if (f.strike != 0) {
-        f.lineHeight = f.strike * f.factor;
-        f.ascent = f.raw->ascent() * f.factor;
+    if (strikeMetrics) {
         // The outline face of the same pixel size: its em the strike's ascent.
         f.outline = QFont(classicOutlineFamily());
         f.outline.setPixelSize(std::max(1, static_cast<int>(std::lround(f.ascent / scale))));
         f.overstrike = font.bold();
-        f.overstrikeOffset = f.factor;
     } else {
         f.outline = font;
         f.overstrike = needsOverstrike(font);
-        f.overstrikeOffset = std::max(1.0, std::round(scale));
+        f.overstrikeOffset = boldOffset;
     }
     const QFontMetricsF fm(f.outline);
     f.outlineAscent = fm.ascent() * scale;
-    if (f.strike == 0) {
+    if (!strikeMetrics) {
         f.lineHeight = std::ceil(fm.height() * scale);
         f.ascent = f.outlineAscent;
     }

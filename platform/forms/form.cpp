@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -41,9 +42,9 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr), form_(form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void FormWindow::paintEvent(QPaintEvent*) {
+void FormWindow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    form_.surface_->paint(p, QPoint(0, 0));
+    form_.surface_->paint(p, QPoint(0, 0), event->rect());
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -29,9 +30,9 @@ int shiftCode(Qt::KeyboardModifiers m) {
 }
 }  // namespace
 
-void PictureBoxWidget::paintEvent(QPaintEvent*) {
+void PictureBoxWidget::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    box_.surface_->paint(p, box_.clientOrigin());
+    box_.surface_->paint(p, box_.clientOrigin(), event->rect());
     if (box_.border_ == 1) {
         p.setPen(QColor(0, 0, 0));
         p.setBrush(Qt::NoBrush);

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
+
 namespace kestrelle::forms {
 
 Surface::Surface(QWidget& widget) : widget_(widget), font_(widget.font()) {
@@ -153,8 +155,39 @@ void Surface::repaintFromRetained() {
 
 void Surface::drawn() { widget_.update(); }
 
-void Surface::paint(QPainter& painter, const QPoint& clientOrigin) const {
-    painter.drawImage(clientOrigin, autoRedraw_ ? persistentImage() : screenImage());
+void Surface::paint(QPainter& painter, const QPoint& clientOrigin, const QRect& exposed) const {
+    const QImage& image = autoRedraw_ ? persistentImage() : screenImage();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const bool whole = std::abs(ratio - std::round(ratio)) < 0.01;
+    if (image.isNull() || whole || ratio < 1 || painter.worldTransform().type() > QTransform::TxTranslate) {
+        painter.drawImage(clientOrigin, image);
+        return;
+    }
+    // Only the part shown (a large picture box is mostly outside its
+    // window), its edges on pixels that fall on whole device pixels: q of
+    // them make whole device pixels (1.25 = 5/4, 1.5 = 3/2, 1.75 = 7/4).
+    int q = 1;
+    while (q < 8 && std::abs(q * ratio - std::round(q * ratio)) > 1e-6) ++q;
+    QRect part(QPoint(0, 0), image.size());
+    if (exposed.isValid()) {
+        const QRect shown = exposed.translated(-clientOrigin);
+        const int left = (std::max(shown.left(), 0) / q) * q;
+        const int top = (std::max(shown.top(), 0) / q) * q;
+        const int right = (shown.right() / q + 1) * q;
+        const int bottom = (shown.bottom() / q + 1) * q;
+        part &= QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    }
+    if (part.isEmpty()) return;
+    // Pixels made squares of the next whole number of device pixels, then
+    // averaged over each device pixel (Qt's smooth reduction averages what
+    // each covers): the share of every pixel is the same.
+    const int up = static_cast<int>(std::ceil(ratio));
+    const QSize device(static_cast<int>(std::lround(part.width() * ratio)),
+                       static_cast<int>(std::lround(part.height() * ratio)));
+    const QImage shown = image.copy(part)
+                             .scaled(part.size() * up, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             .scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(QRectF(part.translated(clientOrigin)), shown);
 }
 
 }  // namespace kestrelle::forms

@@ -83,8 +83,15 @@ public:
     const QImage& screenImage() const;
     // Something was drawn into the image of a context: show it.
     void drawn();
-    // Paints what the surface shows into the owner's client rectangle.
-    void paint(QPainter& painter, const QPoint& clientOrigin) const;
+    // Paints what the surface shows into the owner's client rectangle, the
+    // part of it within `exposed` (the owner's coordinates; all of it when
+    // invalid). At a whole device pixel ratio each pixel is a square of whole
+    // device pixels. At a fractional one (1.25, 1.5, 1.75) Qt's nearest
+    // neighbour would make some pixels one device pixel wide and others two
+    // (an icon's lines uneven): each pixel is made a square of the next whole
+    // number of device pixels and the whole reduced smoothly to the ratio, so
+    // every pixel takes the same room, its edges a little soft.
+    void paint(QPainter& painter, const QPoint& clientOrigin, const QRect& exposed = QRect()) const;
 
 private:
     QImage background() const;

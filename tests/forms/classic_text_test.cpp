@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The classic face and its text: the strike each size asks for, whole-pixel
-// scaling at other device pixel ratios, wrapping that leaves nothing cut or
+// scaling at whole device pixel ratios, the strike (or outline face) and the
+// weight at fractional ones, wrapping that leaves nothing cut or
 // peeking, the outline face for glyphs the strikes lack, and names shown as
 // plain text whose bidirectional controls are visible and never obeyed.
 
@@ -118,23 +119,83 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"larger_bold_right", 9.75, true, Qt::AlignRight | Qt::AlignBottom}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(ClassicTextTest, AnotherRatioTakesTheStrikeNearestTheScaledSize) {
-    // At 1.5 the 13-pixel text is drawn from the 20-pixel strike, whole:
-    // as tall as the 12 pt capital, about one and a half times its width.
+// The share of dark pixels in a text's ink box: how heavy it looks.
+double darkness(const QImage& image) {
+    const QRect box = ink(image);
+    if (box.isEmpty()) return 0;
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++dark;
+    return static_cast<double>(dark) / (box.width() * box.height());
+}
+
+struct FractionalCase {
+    const char* name;
+    double points;
+    double ratio;
+    int strike;  // drawn; 0 for the outline face at the scaled size
+    int factor;
+};
+void PrintTo(const FractionalCase& c, std::ostream* os) { *os << c.name; }
+
+class FractionalScale : public ClassicTextTest, public ::testing::WithParamInterface<FractionalCase> {};
+
+// At 1.25, 1.5 and 1.75 the text grows with the layout from the nearest
+// strike at least the scaled size (or the outline face where that would
+// outgrow the control), and bold stays bold: as much heavier than regular
+// text beside it as at scale 1. (A larger strike's strokes are one pixel as
+// a smaller one's are, so its text is lighter as a whole, bold and regular
+// alike: that is the face's own design for the larger size.)
+TEST_P(FractionalScale, TheTextGrowsWithTheLayoutAndBoldKeepsItsWeight) {
+    const FractionalCase& c = GetParam();
+    const int base = classicStrikeOf(classicFont(c.points, false));
+    const ScaledStrike drawn = scaledStrike(base, c.ratio);
+    EXPECT_EQ(drawn.height, c.strike);
+    if (c.strike != 0) {
+        EXPECT_EQ(drawn.factor, c.factor);
+    }
+
+    const QString text = QStringLiteral("Change Kestrelle");
+    const QSize box(160, 30);
+    const QImage boldOne = render(text, classicFont(c.points, true), box);
+    const QImage bold = render(text, classicFont(c.points, true), box, Qt::AlignLeft | Qt::AlignTop, c.ratio);
+    const QImage regular = render(text, classicFont(c.points, false), box, Qt::AlignLeft | Qt::AlignTop, c.ratio);
+    const QImage regularOne = render(text, classicFont(c.points, false), box);
+    // About the scaled size: the strikes' letters fill their cells a little
+    // differently, so a sixteenth short will do; never more than an eighth
+    // larger.
+    const double height = ink(bold).height(), heightOne = ink(boldOne).height();
+    EXPECT_GE(height, heightOne * c.ratio * 15 / 16 - 1.0) << height;
+    EXPECT_LE(height, heightOne * c.ratio * 1.125 + 1.0) << height;
+    const double width = ink(bold).width(), widthOne = ink(boldOne).width();
+    EXPECT_LE(width, widthOne * c.ratio * 1.125 + 2.0) << width;
+    // The weight: bold as much darker than regular as at scale 1, give or
+    // take a tenth.
+    const double contrast = darkness(bold) / darkness(regular), contrastOne = darkness(boldOne) / darkness(regularOne);
+    EXPECT_NEAR(contrast, contrastOne, contrastOne / 10) << "bold over regular " << contrast << " at " << c.ratio
+                                                       << ", " << contrastOne << " at 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, FractionalScale,
+    ::testing::Values(FractionalCase{"small_at_1_25", 8.25, 1.25, 16, 1}, FractionalCase{"small_at_1_5", 8.25, 1.5, 20, 1},
+                      FractionalCase{"small_at_1_75", 8.25, 1.75, 0, 0},
+                      FractionalCase{"larger_at_1_25", 9.75, 1.25, 20, 1},
+                      FractionalCase{"larger_at_1_5", 9.75, 1.5, 0, 0},
+                      FractionalCase{"larger_at_1_75", 9.75, 1.75, 0, 0},
+                      FractionalCase{"small_at_2_5", 8.25, 2.5, 16, 2}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ClassicTextTest, AFractionalRatioKeepsTheLayoutsLogicalSize) {
     const QFont font = classicFont(8.25, false);
-    const QRect oneAndAHalf = ink(render(QStringLiteral("E"), font, QSize(40, 30), Qt::AlignLeft, 1.5));
-    EXPECT_EQ(oneAndAHalf.height(), 12);
-    EXPECT_EQ(scaledStrike(13, 1.5).height, 20);
-    EXPECT_EQ(scaledStrike(13, 1.5).factor, 1);
-    EXPECT_EQ(scaledStrike(16, 1.5).height, 20);
-    EXPECT_EQ(scaledStrike(16, 1.5).factor, 1);
-    // Well beyond the largest strike, a strike doubled: 16 x 1.75 = 28.
-    EXPECT_EQ(scaledStrike(16, 1.75).height * scaledStrike(16, 1.75).factor, 26);
-    EXPECT_EQ(scaledStrike(16, 1.75).factor, 2);
-    const QSize logical = classicTextSize(font, QStringLiteral("Show all"), 0, 0, 1.5);
-    const QSize plain = classicTextSize(font, QStringLiteral("Show all"), 0, 0, 1.0);
-    EXPECT_NEAR(logical.width(), plain.width(), 2);
-    EXPECT_NEAR(logical.height(), plain.height(), 1);
+    for (double ratio : {1.25, 1.5, 1.75}) {
+        SCOPED_TRACE(ratio);
+        const QSize logical = classicTextSize(font, QStringLiteral("Show all"), 0, 0, ratio);
+        const QSize plain = classicTextSize(font, QStringLiteral("Show all"), 0, 0, 1.0);
+        EXPECT_NEAR(logical.width(), plain.width(), plain.width() / 8.0 + 1);
+        EXPECT_NEAR(logical.height(), plain.height(), plain.height() / 8.0 + 1);
+    }
 }
 
 TEST_F(ClassicTextTest, GlyphsTheFaceLacksComeFromTheOutlineFaceAtTheSamePixelSize) {
