@@ -35,7 +35,8 @@ constexpr const char* kDescription =
 
 constexpr const char* kMoreHelp = R"(
 Exit status: 0 listed, 1 the list could not be written, 2 the command line
-makes no sense (no folder, more than one, or a name that is not a folder).
+makes no sense (no folder, more than one, a name that is not a folder, or a
+folder whose path holds a ';' or ends in a blank).
 
 Environment:
   KESTRELLE_WINDIR  the folder whose WIN.INI is read ([Kestrelle]
@@ -96,8 +97,15 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(given, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) return failUsage(given + " is not a folder");
+    // The folder becomes drive c: through KESTRELLE_DRIVES, whose entries
+    // are split at ';' and trimmed: a folder named "x;d=/etc" would map a
+    // second drive onto /etc, and one that ends in a blank would be another.
+    const std::string normal = folder.lexically_normal().string();
+    if (normal.find(';') != std::string::npos || normal.front() == ' ' || normal.back() == ' ' ||
+        normal.back() == '\t')
+        return failUsage(given + ": a folder whose path holds a ';' or ends in a blank cannot be walked as drive c:");
     // Drive c: is the folder and nothing else; the windows are never shown.
-    setenv("KESTRELLE_DRIVES", ("c=" + folder.lexically_normal().string()).c_str(), 1);
+    setenv("KESTRELLE_DRIVES", ("c=" + normal).c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::optional<kestrelle::cli::WithoutRuntimeFolderWarning> quiet(std::in_place);
     QApplication app(argc, argv);

@@ -259,6 +259,25 @@ TEST_F(CommandLineTest, EveryProgramAnswersHelpVersionAndNonsenseAlike) {
     }
 }
 
+// kestrelle-catalogue walks its folder as drive c:, given as a drive map
+// entry: a folder name that would change the map (a ';' and another entry
+// after it, a blank the entry loses) is refused, not walked as something
+// else.
+TEST_F(CommandLineTest, TheCatalogueToolRefusesAFolderTheDriveMapCannotHold) {
+    for (const std::string name : {"x;d=/etc", "trailing "}) {
+        SCOPED_TRACE(name);
+        const std::string folder = root_ + "/" + name;
+        std::filesystem::create_directories(folder);
+        const Outcome r = run({QString::fromStdString(folder)}, cleanEnvironment(),
+                              QStringLiteral(KESTRELLE_CATALOGUE_TOOL));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kestrelle-catalogue: " + folder +
+                             ": a folder whose path holds a ';' or ends in a blank cannot be walked as drive c:\n"
+                             "Try 'kestrelle-catalogue --help' for more information.\n");
+    }
+}
+
 // Qt warns on its way up when XDG_RUNTIME_DIR is not set (it looks for a
 // Wayland socket there); the tools open no window and say nothing of it.
 TEST_F(CommandLineTest, ToolsAtWorkSayNothingOfAMissingRuntimeFolder) {
