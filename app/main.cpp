@@ -116,12 +116,12 @@ int runNext(char* programName, const CommandLine& line) {
     // Kestrelle" would keep the bitmap for the desktop's own settings, which
     // a rotation has no use for.
     const kestrelle::wallpaper::Session session = kestrelle::wallpaper::detectSession(kestrelle::host());
-    if (session.desktop == kestrelle::wallpaper::Desktop::None) {
+    if (session.desktop->id == "none") {
         printError("there is no desktop to set the wallpaper on (neither WAYLAND_DISPLAY nor DISPLAY is set); "
                    "nothing was changed");
         return 1;
     }
-    if (session.desktop == kestrelle::wallpaper::Desktop::Unsupported) {
+    if (session.desktop->id == "wayland") {
         printError("Kestrelle cannot set the wallpaper on " + session.name +
                    ": this desktop is not supported; nothing was changed");
         return 1;

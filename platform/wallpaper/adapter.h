@@ -30,8 +30,8 @@ public:
 class CommandRunner;
 class DBusCaller;
 
-// The adapter for this session, judged from the host's settings (see
-// session.h). Commands run through QProcess, D-Bus calls go to the session
+// The adapter for this session: the one of the table's row (desktops.h)
+// that the host's settings name (session.h). Commands run through QProcess, D-Bus calls go to the session
 // bus, the screen is read from the X display.
 std::unique_ptr<Adapter> chooseForSession(const Host& facts);
 

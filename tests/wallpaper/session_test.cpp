@@ -15,64 +15,85 @@ TEST(Session, DesktopAndAdapterFromTheSettings) {
     struct Row {
         const char* label;
         std::map<std::string, std::string> settings;
-        Desktop desktop;
+        std::string_view desktop;  // the row's id
         const char* adapter;
     };
     const std::string x = "DISPLAY";
     const std::vector<Row> rows = {
-        {"Ubuntu's GNOME", {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {x, ":0"}}, Desktop::Gnome, "GNOME"},
-        {"Budgie", {{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}, {x, ":0"}}, Desktop::Gnome, "GNOME"},
-        {"Unity", {{"XDG_CURRENT_DESKTOP", "Unity"}, {x, ":0"}}, Desktop::Gnome, "GNOME"},
-        {"KDE", {{"XDG_CURRENT_DESKTOP", "KDE"}, {x, ":0"}}, Desktop::Plasma, "KDE Plasma"},
-        {"Cinnamon", {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}, {x, ":0"}}, Desktop::Cinnamon, "Cinnamon"},
-        {"MATE", {{"XDG_CURRENT_DESKTOP", "MATE"}, {x, ":0"}}, Desktop::Mate, "MATE"},
-        {"XFCE", {{"XDG_CURRENT_DESKTOP", "XFCE"}, {x, ":0"}}, Desktop::Xfce, "XFCE"},
-        {"LXQt", {{"XDG_CURRENT_DESKTOP", "LXQt"}, {x, ":0"}}, Desktop::Lxqt, "LXQt"},
-        {"lower-case entry", {{"XDG_CURRENT_DESKTOP", "xfce"}}, Desktop::Xfce, "XFCE"},
-        {"unknown entries before a known one", {{"XDG_CURRENT_DESKTOP", "foo::KDE"}}, Desktop::Plasma, "KDE Plasma"},
+        {"Ubuntu's GNOME", {{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}, {x, ":0"}}, "gnome", "GNOME"},
+        {"Budgie", {{"XDG_CURRENT_DESKTOP", "Budgie:GNOME"}, {x, ":0"}}, "gnome", "GNOME"},
+        {"Unity", {{"XDG_CURRENT_DESKTOP", "Unity"}, {x, ":0"}}, "gnome", "GNOME"},
+        {"KDE", {{"XDG_CURRENT_DESKTOP", "KDE"}, {x, ":0"}}, "plasma", "KDE Plasma"},
+        {"Cinnamon", {{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}, {x, ":0"}}, "cinnamon", "Cinnamon"},
+        {"MATE", {{"XDG_CURRENT_DESKTOP", "MATE"}, {x, ":0"}}, "mate", "MATE"},
+        {"XFCE", {{"XDG_CURRENT_DESKTOP", "XFCE"}, {x, ":0"}}, "xfce", "XFCE"},
+        {"LXQt", {{"XDG_CURRENT_DESKTOP", "LXQt"}, {x, ":0"}}, "lxqt", "LXQt"},
+        {"lower-case entry", {{"XDG_CURRENT_DESKTOP", "xfce"}}, "xfce", "XFCE"},
+        {"unknown entries before a known one", {{"XDG_CURRENT_DESKTOP", "foo::KDE"}}, "plasma", "KDE Plasma"},
         {"the current desktop wins over the session",
          {{"XDG_CURRENT_DESKTOP", "MATE"}, {"XDG_SESSION_DESKTOP", "gnome"}, {"SWAYSOCK", "/run/s"}},
-         Desktop::Mate, "MATE"},
+         "mate", "MATE"},
         {"XDG_SESSION_DESKTOP when the current desktop is unknown",
-         {{"XDG_CURRENT_DESKTOP", "i3"}, {"XDG_SESSION_DESKTOP", "gnome-xorg"}, {x, ":0"}}, Desktop::Gnome, "GNOME"},
+         {{"XDG_CURRENT_DESKTOP", "i3"}, {"XDG_SESSION_DESKTOP", "gnome-xorg"}, {x, ":0"}}, "gnome", "GNOME"},
         {"XDG_SESSION_DESKTOP before DESKTOP_SESSION",
-         {{"XDG_SESSION_DESKTOP", "cinnamon"}, {"DESKTOP_SESSION", "mate"}}, Desktop::Cinnamon, "Cinnamon"},
+         {{"XDG_SESSION_DESKTOP", "cinnamon"}, {"DESKTOP_SESSION", "mate"}}, "cinnamon", "Cinnamon"},
         {"DESKTOP_SESSION as a session file's path",
-         {{"DESKTOP_SESSION", "/usr/share/xsessions/plasma"}, {x, ":0"}}, Desktop::Plasma, "KDE Plasma"},
+         {{"DESKTOP_SESSION", "/usr/share/xsessions/plasma"}, {x, ":0"}}, "plasma", "KDE Plasma"},
         {"sway by its socket", {{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}, {"WAYLAND_DISPLAY", "wayland-1"}},
-         Desktop::Sway, "sway"},
-        {"sway named", {{"XDG_CURRENT_DESKTOP", "sway"}}, Desktop::Sway, "sway"},
-        {"a window manager only", {{"XDG_CURRENT_DESKTOP", "openbox"}, {x, ":0"}}, Desktop::PlainX11, "plain X11"},
-        {"DISPLAY only", {{x, ":1"}}, Desktop::PlainX11, "plain X11"},
-        {"empty settings count as unset", {{"XDG_CURRENT_DESKTOP", ""}, {"SWAYSOCK", ""}, {x, ""}}, Desktop::None,
+         "sway", "sway"},
+        {"sway named", {{"XDG_CURRENT_DESKTOP", "sway"}}, "sway", "sway"},
+        {"a window manager only", {{"XDG_CURRENT_DESKTOP", "openbox"}, {x, ":0"}}, "plain-x11", "plain X11"},
+        {"DISPLAY only", {{x, ":1"}}, "plain-x11", "plain X11"},
+        {"empty settings count as unset", {{"XDG_CURRENT_DESKTOP", ""}, {"SWAYSOCK", ""}, {x, ""}}, "none",
          "none"},
-        {"Wayland without X and an unknown compositor", {{"WAYLAND_DISPLAY", "wayland-0"}}, Desktop::Unsupported,
+        {"Wayland without X and an unknown compositor", {{"WAYLAND_DISPLAY", "wayland-0"}}, "wayland",
          "not supported"},
         {"an unknown compositor with Xwayland is not X11",
-         {{"XDG_CURRENT_DESKTOP", "Weston"}, {"WAYLAND_DISPLAY", "wayland-0"}, {x, ":0"}}, Desktop::Unsupported,
+         {{"XDG_CURRENT_DESKTOP", "Weston"}, {"WAYLAND_DISPLAY", "wayland-0"}, {x, ":0"}}, "wayland",
          "not supported"},
         {"Hyprland with Xwayland", {{"XDG_CURRENT_DESKTOP", "Hyprland"}, {"WAYLAND_DISPLAY", "wayland-1"}, {x, ":1"}},
-         Desktop::Hyprland, "Hyprland"},
+         "hyprland", "Hyprland"},
         {"Hyprland by its instance", {{"HYPRLAND_INSTANCE_SIGNATURE", "abc"}, {"WAYLAND_DISPLAY", "wayland-1"}},
-         Desktop::Hyprland, "Hyprland"},
+         "hyprland", "Hyprland"},
         {"labwc", {{"XDG_CURRENT_DESKTOP", "labwc:wlroots"}, {"WAYLAND_DISPLAY", "wayland-0"}, {x, ":0"}},
-         Desktop::LayerShell, "labwc"},
+         "layer-shell", "labwc"},
         {"river by its session", {{"XDG_SESSION_DESKTOP", "river"}, {"WAYLAND_DISPLAY", "wayland-0"}},
-         Desktop::LayerShell, "river"},
+         "layer-shell", "river"},
         {"GNOME on Wayland keeps its adapter", {{"XDG_CURRENT_DESKTOP", "GNOME"}, {"WAYLAND_DISPLAY", "wayland-0"}},
-         Desktop::Gnome, "GNOME"},
-        {"nothing", {}, Desktop::None, "none"},
+         "gnome", "GNOME"},
+        {"nothing", {}, "none", "none"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         kestrelle::testing::RecordingHost facts;
         facts.settings = row.settings;
-        EXPECT_EQ(detectDesktop(facts), row.desktop);
+        EXPECT_EQ(detectSession(facts).desktop->id, row.desktop);
         auto adapter = chooseForSession(facts, {std::make_shared<testing::RecordingRunner>(),
                                                 std::make_shared<testing::RecordingBus>(), {}});
         ASSERT_NE(adapter, nullptr);
         EXPECT_EQ(adapter->name(), row.adapter);
     }
+}
+
+// Each row is found by each of its names and by its socket alone, so no row
+// earlier in the table takes what a later one is there to detect.
+TEST(Session, EveryRowIsDetectedByItsOwnNamesAndSocket) {
+    for (const Desktop& row : desktops()) {
+        for (std::string_view name : row.names) {
+            SCOPED_TRACE(std::string(row.id) + " by " + std::string(name));
+            kestrelle::testing::RecordingHost facts;
+            facts.settings = {{"XDG_CURRENT_DESKTOP", std::string(name)}, {"DISPLAY", ":0"}};
+            EXPECT_EQ(detectSession(facts).desktop, &row);
+        }
+        if (!row.socket.empty()) {
+            SCOPED_TRACE(std::string(row.id) + " by " + std::string(row.socket));
+            kestrelle::testing::RecordingHost facts;
+            facts.settings = {{std::string(row.socket), "x"}};
+            EXPECT_EQ(detectSession(facts).desktop, &row);
+        }
+        EXPECT_NE(row.adapter, nullptr) << row.id;
+    }
+    EXPECT_EQ(desktops().back().id, "none");
 }
 
 TEST(Session, ADesktopWithoutAnAdapterIsAFailureThatSaysWhereThePictureIs) {
