@@ -8,7 +8,8 @@
 #
 #   require_tools TOOL...   exit 77 (skipped) when one is missing
 #   start_x_session         sets DISPLAY and DBUS_SESSION_BUS_ADDRESS; $work is
-#                           the scratch folder, $home the private HOME
+#                           the scratch folder, $home the private HOME,
+#                           $xvfb_pid the X server's process
 #   fail MESSAGE            prints it, keeps a screenshot, the program's
 #                           output and the files in $work/evidence (see
 #                           keep_evidence), exits 1
@@ -142,7 +143,8 @@ start_x_session() {
     # raced with other tests doing the same, which then shared one server.
     rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
+    xvfb_pid=$!
+    pids+=($xvfb_pid)
     wait_for 300 test -s "$work/display" || fail "no X server could be started: $(tail -n 3 "$work/xvfb.log")"
     display=:$(head -n 1 "$work/display")
     export DISPLAY=$display

@@ -44,9 +44,13 @@ struct Faces {
     std::map<int, QRawFont> raw;
 };
 
+// Never destroyed: the strikes hold Qt font engines, whose release needs
+// Qt's thread storage, and when the X server goes away Qt's xcb plugin calls
+// exit() from inside the event loop, which tears that storage down before
+// function-local statics.
 Faces& faces() {
-    static Faces f;
-    return f;
+    static auto* f = new Faces;
+    return *f;
 }
 
 }  // namespace
