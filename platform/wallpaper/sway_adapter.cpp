@@ -17,19 +17,66 @@ namespace kestrelle::wallpaper {
 SwayAdapter::SwayAdapter(std::shared_ptr<CommandRunner> runner, std::filesystem::path configFolder)
     : runner_(std::move(runner)), configFolder_(std::move(configFolder)) {}
 
-Result<std::string> swayFileArgument(const std::filesystem::path& file) {
-    std::string quoted = "\"";
+namespace {
+
+// The file name escaped for wordexp, without quotes around it.
+Result<std::string> wordExpandable(const std::filesystem::path& file) {
+    std::string escaped;
     for (char c : file.string()) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {
             return makeError("sway cannot take the file name " + file.string() +
                              ": it holds a line break or another control character");
         }
-        if (byte < 0x80 && !std::isalnum(byte) && c != '/' && c != '.' && c != '_' && c != '-') quoted += '\\';
-        quoted += c;
+        if (byte < 0x80 && !std::isalnum(byte) && c != '/' && c != '.' && c != '_' && c != '-') escaped += '\\';
+        escaped += c;
     }
-    quoted += '"';
-    return quoted;
+    return escaped;
+}
+
+// A word for sway's configuration parser, in double quotes, that it reads
+// back as the text: its C escapes undone, its variables not replaced.
+std::string configWord(const std::string& text) {
+    std::string word = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"' || c == '\'') word += '\\';
+        if (c == '$') word += '$';
+        word += c;
+    }
+    return word + '"';
+}
+
+}  // namespace
+
+Result<std::string> swayFileArgument(const std::filesystem::path& file) {
+    auto escaped = wordExpandable(file);
+    if (!escaped) return escaped.error();
+    return "\"" + *escaped + "\"";
+}
+
+Result<std::string> swayConfigFileArgument(const std::filesystem::path& file) {
+    auto escaped = wordExpandable(file);
+    if (!escaped) return escaped.error();
+    return configWord(*escaped);
+}
+
+Result<std::string> swayIncludeText(const std::vector<SwayBackground>& backgrounds) {
+    std::string text =
+        "# Written by Kestrelle each time it sets the wallpaper. sway forgets `output * bg`\n"
+        "# when it restarts; to keep the wallpaper, add this line to ~/.config/sway/config:\n"
+        "#   include ~/.config/sway/config.d/*\n";
+    for (const auto& background : backgrounds) {
+        auto file = swayConfigFileArgument(background.file);
+        if (!file) return file.error();
+        for (char c : background.output) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return makeError("sway's output name " + background.output + " holds a control character");
+        }
+        // Output names are taken as they are, without word expansion.
+        const std::string output = background.output == "*" ? "*" : configWord(background.output);
+        text += "output " + output + " bg " + *file + " " + background.mode + " " + background.color + "\n";
+    }
+    return text;
 }
 
 std::string swayReplyError(const std::string& reply) {
@@ -97,7 +144,7 @@ Status SwayAdapter::apply(const WallpaperRequest& request) {
     }
     if (shown.empty()) shown.push_back({"*", *file, request.tiled ? "tile" : "center"});
 
-    std::vector<std::string> lines;
+    std::vector<SwayBackground> backgrounds;
     for (const auto& entry : shown) {
         auto quoted = swayFileArgument(entry.file);
         if (!quoted) return quoted.error();
@@ -114,24 +161,19 @@ Status SwayAdapter::apply(const WallpaperRequest& request) {
             return makeError(
                 failureMessage("swaymsg", arguments, *output, refused.empty() ? ownMessage(*output) : refused));
         }
-        std::string line;
-        for (const auto& argument : arguments) line += (line.empty() ? "" : " ") + argument;
-        lines.push_back(line);
+        backgrounds.push_back({entry.output, entry.file, entry.mode, hexColor(request.color)});
     }
     for (const auto& picture : composed) removeOtherScreenPicture(picture);
 
     if (configFolder_.empty()) return Status::success();
-    // The same commands for sway's configuration, so that the wallpaper
+    // The same backgrounds for sway's configuration, so that the wallpaper
     // survives a restart of sway once the user includes the file.
-    std::string text =
-        "# Written by Kestrelle each time it sets the wallpaper. sway forgets `output * bg`\n"
-        "# when it restarts; to keep the wallpaper, add this line to ~/.config/sway/config:\n"
-        "#   include ~/.config/sway/config.d/*\n";
-    for (const auto& line : lines) text += line + "\n";
+    auto text = swayIncludeText(backgrounds);
+    if (!text) return text.error();
     const auto include = swayIncludeFile(configFolder_);
     std::error_code ignored;
     std::filesystem::create_directories(include.parent_path(), ignored);
-    if (auto written = replaceFile(include, text); !written) {
+    if (auto written = replaceFile(include, *text); !written) {
         return makeError("sway shows the wallpaper until it restarts, but " + include.string() +
                          " could not be written to keep it: " + written.error().message);
     }

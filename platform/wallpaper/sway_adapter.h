@@ -30,8 +30,8 @@ private:
     std::filesystem::path configFolder_;
 };
 
-// The file argument of `output * bg`, or an error for a name sway cannot
-// carry (a line break or another control character).
+// The file argument of `output * bg` for swaymsg, or an error for a name
+// sway cannot carry (a line break or another control character).
 //
 // sway reads a command twice: its own parser splits the line at blanks and
 // at ',' and ';' outside double quotes and takes the quotes away, keeping
@@ -41,6 +41,25 @@ private:
 // backslash for wordexp, and the whole goes in double quotes for sway's own
 // parser (a backslash keeps an inner " from ending them).
 Result<std::string> swayFileArgument(const std::filesystem::path& file);
+
+// The same file as a line of sway's configuration file writes it. The
+// configuration's parser is not the one of swaymsg's commands: before the
+// word expansion it replaces $name with the value of a variable the user
+// set, and it resolves C escapes (\\ \' \" \? \n ...). So the word-expanded
+// form above has each backslash doubled, each quote escaped and each $
+// doubled ($$ is a $ there).
+Result<std::string> swayConfigFileArgument(const std::filesystem::path& file);
+
+// What one output shows, and the include file's text that shows it again
+// after sway restarts: one `output NAME bg FILE MODE #RRGGBB` line each
+// (NAME "*" for every output).
+struct SwayBackground {
+    std::string output;
+    std::filesystem::path file;
+    std::string mode;   // "center", "tile"
+    std::string color;  // "#RRGGBB"
+};
+Result<std::string> swayIncludeText(const std::vector<SwayBackground>& backgrounds);
 
 // The reason in swaymsg's JSON reply ("[{"success": false, "parse_error":
 // true, "error": "..."}]"), or empty when every command succeeded.

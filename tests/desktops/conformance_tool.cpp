@@ -12,6 +12,9 @@
 //       tiled from the top-left corner, or centred on the colour, over the
 //       whole screen or the given rectangle. Exit 0 when every pixel is
 //       right; 1 with the first wrong pixels and their count.
+//   sway-include FILE...
+//       prints the include file the sway adapter writes for these pictures,
+//       each shown centred on every output, for sway's own parser to read.
 
 #include "platform/files/dos_path.h"
 #include "platform/forms/runtime.h"
@@ -19,6 +22,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/windows_directory.h"
 #include "platform/user/system_parameters.h"
+#include "platform/wallpaper/sway_adapter.h"
 
 #include <QApplication>
 #include <QFile>
@@ -118,6 +122,18 @@ int check(const std::string& shotFile, const std::string& pictureFile, bool tile
     return 0;
 }
 
+int swayInclude(int count, char** files) {
+    std::vector<kestrelle::wallpaper::SwayBackground> backgrounds;
+    for (int i = 0; i < count; ++i) backgrounds.push_back({"*", files[i], "center", "#000000"});
+    const auto text = kestrelle::wallpaper::swayIncludeText(backgrounds);
+    if (!text) {
+        std::cerr << text.error().message << "\n";
+        return 1;
+    }
+    std::cout << *text;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,7 +148,9 @@ int main(int argc, char** argv) {
         if (argc == 10) area = QRect(std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8]), std::atoi(argv[9]));
         return check(argv[2], argv[3], std::string(argv[4]) == "1", argv[5], area);
     }
+    if (command == "sway-include") return swayInclude(argc - 2, argv + 2);
     std::cerr << "usage: " << argv[0] << " install PICTURE TILED \"R G B\"\n"
-              << "       " << argv[0] << " check SCREENSHOT PICTURE TILED \"R G B\" [X Y W H]\n";
+              << "       " << argv[0] << " check SCREENSHOT PICTURE TILED \"R G B\" [X Y W H]\n"
+              << "       " << argv[0] << " sway-include FILE...\n";
     return 2;
 }

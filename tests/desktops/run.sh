@@ -246,7 +246,64 @@ sway() {
     grep -q '^output "HEADLESS-1" bg ".*RIZOZIRE-screen-1280x720-[ab].png" center #C86432$' "$include" ||
         fail "the include file holds: $(cat "$include")"
     echo "ok: sway include file: $(tail -n 1 "$include")"
+    sway_reads_the_include "$include"
+    sway_parses_awkward_names
     if [[ -n $program ]]; then program_under_sway; fi
+}
+
+# sway_check CONFIG: sway's own parser reads the configuration (sway -C,
+# as sway's user); its errors, and the files it cannot reach, in
+# $work/sway-check.log.
+sway_check() {
+    chmod 644 "$1"
+    "${as[@]}" env -i PATH="$PATH" HOME="$work/sway-home" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless \
+        WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -C -c "$1" 2>&1 | grep "\[sway/" >"$work/sway-check.log"
+}
+
+# The include file the program wrote, read by sway's own parser: without an
+# error, and after sway reads its configuration again (as at its next
+# start) the wallpaper it holds is back on the screen.
+sway_reads_the_include() {
+    local include=$1
+    chmod -R a+rX "$XDG_CONFIG_HOME"
+    printf 'include "%s"\n' "$include" >"$work/check.conf"
+    sway_check "$work/check.conf"
+    [[ ! -s $work/sway-check.log ]] || fail "sway -C on the include file: $(cat "$work/sway-check.log")"
+    printf 'include "%s"\n' "$include" >>"$work/sway.conf"
+    swaymsg output '*' bg '#FF0000' solid_color >"$work/swaymsg.log" || fail "swaymsg: $(cat "$work/swaymsg.log")"
+    swaymsg reload >"$work/swaymsg.log" || fail "swaymsg reload: $(cat "$work/swaymsg.log")"
+    expect_screen reloaded "$work/second.bmp" 0 "200 100 50"
+    echo "ok: sway: the include file parses, and the wallpaper is back after a reload"
+}
+
+# File names that mean something to sway's configuration parser or to the
+# word expansion after it, each written to an include file as the adapter
+# writes it and read by sway: the file sway then looks for (and, as none
+# of them exists, names) is the file itself, and no command in a name runs.
+sway_parses_awkward_names() {
+    mkdir -p "$work/names"
+    chmod 755 "$work/names"
+    local names=(
+        "it's \"my\" \$windows" "'single' and \"double\"" 'back\slash' 'ends in a backslash\'
+        'a\$windows' '\n and \t and \x41, not escapes' '$mod ${HOME} $$ and $' "tick\`touch $work/canary\`tick"
+        "\$(touch $work/canary)" 'two  blanks,  twice' 'star*glob?[ab]~' 'semi;colon,comma #hash {brace}'
+        'café naïve')
+    local files=() name
+    for name in "${names[@]}"; do files+=("$work/names/$name.bmp"); done
+    "$tool" sway-include "${files[@]}" >"$work/names.conf" 2>"$work/names.log" ||
+        fail "the include file for awkward names: $(cat "$work/names.log")"
+    # Variables of the user's own that a name must not pick up.
+    printf 'set $windows EVIL\nset $mod Mod4\ninclude "%s"\n' "$work/names.conf" >"$work/names-main.conf"
+    sway_check "$work/names-main.conf"
+    grep -v "Unable to access background file" "$work/sway-check.log" >"$work/sway-errors.log"
+    [[ ! -s $work/sway-errors.log ]] || fail "sway -C on awkward names: $(cat "$work/sway-errors.log")"
+    sed -n "s/.*Unable to access background file '\(.*\)': No such file or directory\$/\1/p" \
+        "$work/sway-check.log" >"$work/names-seen.txt"
+    printf '%s\n' "${files[@]}" >"$work/names-wanted.txt"
+    diff "$work/names-wanted.txt" "$work/names-seen.txt" >"$work/names.diff" ||
+        fail "sway looked for other files than the include file names:"$'\n'"$(cat "$work/names.diff")"
+    [[ ! -e $work/canary ]] || fail "a command in a file name ran"
+    echo "ok: sway: ${#files[@]} awkward file names read back as they are"
 }
 
 # Whether the screen's middle shows a colour of Plasma's own wallpaper.

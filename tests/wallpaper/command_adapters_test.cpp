@@ -283,7 +283,13 @@ TEST(SwayAdapter, TilesEveryOutputAndCentresAPictureComposedForEachOutput) {
     auto status = adapter.apply({file.path, true, kColor});
     ASSERT_TRUE(status.ok()) << status.error().message;
     EXPECT_EQ(runner->commandLines(), (Lines{{"swaymsg", "output", "*", "bg", swayFile, "tile", "#12ABEF"}}));
-    EXPECT_NE(readFile(include).find("\noutput * bg " + swayFile + " tile #12ABEF\n"), std::string::npos)
+    // The include file is for sway's configuration parser, which reads
+    // another quoting than swaymsg's commands (tests/desktops reads it with
+    // sway's own).
+    const auto configFile = swayConfigFileArgument(file.path);
+    ASSERT_TRUE(configFile.ok());
+    EXPECT_NE(*configFile, swayFile);
+    EXPECT_NE(readFile(include).find("\noutput * bg " + *configFile + " tile #12ABEF\n"), std::string::npos)
         << readFile(include);
     EXPECT_NE(readFile(include).find("include ~/.config/sway/config.d/*"), std::string::npos);
 
@@ -307,7 +313,8 @@ TEST(SwayAdapter, TilesEveryOutputAndCentresAPictureComposedForEachOutput) {
         EXPECT_EQ(picture.pixel(0, 0), kColor);
         EXPECT_EQ(picture.pixel((expected[i].second.width() - 3) / 2, (expected[i].second.height() - 2) / 2),
                   qRgb(200, 10, 10));
-        EXPECT_NE(readFile(include).find("\noutput " + arguments[1] + " bg " + arguments[3] + " center #12ABEF\n"),
+        EXPECT_NE(readFile(include).find("\noutput " + arguments[1] + " bg " + *swayConfigFileArgument(path) +
+                                         " center #12ABEF\n"),
                   std::string::npos)
             << readFile(include);
     }
