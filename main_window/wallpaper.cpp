@@ -7,8 +7,9 @@
 // The change is made whole or not at all. Every step that fails is reported
 // to the user, and what the steps before it changed is put back: the bitmap
 // that stood there before, WIN.INI as it was. A desktop that cannot be set
-// here at all is the exception: the bitmap and WIN.INI keep the new choice,
-// for the user to pick the file in the desktop's own settings.
+// here at all, or whose component is not running, is the exception: the
+// bitmap and WIN.INI keep the new choice, for the user to pick the file in
+// the desktop's own settings or to see when the desktop starts.
 
 #include "app/program.h"
 #include "main_window/form3.h"
@@ -134,10 +135,13 @@ Status InstallViewerPicture() {
         return report(failure("Can't write the tiling choice to " + profileNameForUser(), tiled.error().message,
                               undo(false)));
     if (Status applied = systemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE); !applied) {
-        // A desktop whose wallpaper cannot be set here was not touched: the
-        // bitmap and WIN.INI keep the new choice, so that the user can pick
-        // the file in the desktop's own settings, as the message says.
-        if (applied.error().unsupported) return makeUnsupported(sentence(applied.error().message));
+        // A desktop whose wallpaper cannot be set here was not touched, and
+        // one whose component is not running keeps the new wallpaper for
+        // when it starts: the bitmap and WIN.INI keep the new choice, so
+        // that the user can pick the file in the desktop's own settings, or
+        // will see it, as the message says.
+        if (applied.error().kind != ErrorKind::Failed)
+            return Error{sentence(applied.error().message), applied.error().kind};
         return report(failure("Can't set the desktop wallpaper", applied.error().message, undo(true)));
     }
     return Status::success();

@@ -13,7 +13,8 @@ namespace kestrelle {
 // Whole or not at all: on failure what the earlier steps changed is put back,
 // and the error is the whole text for the user (what failed, why, and what
 // became of the bitmap and WIN.INI). A desktop that cannot be set here at all
-// gives an unsupported error, and the bitmap and WIN.INI keep the new choice.
+// gives an Unsupported error, one whose component is not running a Deferred
+// one, and in both the bitmap and WIN.INI keep the new choice.
 Status InstallViewerPicture();
 
 }  // namespace kestrelle

@@ -9,7 +9,7 @@
 #   require_tools TOOL...   exit 77 (skipped) when one is missing
 #   start_x_session         sets DISPLAY and DBUS_SESSION_BUS_ADDRESS; $work is
 #                           the scratch folder, $home the private HOME,
-#                           $xvfb_pid the X server's process
+#                           $xvfb_pid and $openbox_pid their processes
 #   fail MESSAGE            prints it, keeps a screenshot, the program's
 #                           output and the files in $work/evidence (see
 #                           keep_evidence), exits 1
@@ -152,6 +152,7 @@ start_x_session() {
     # openbox runs its --startup command once it is ready to manage windows;
     # a window mapped before then may stay unmanaged.
     openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
-    pids+=($!)
+    openbox_pid=$!
+    pids+=($openbox_pid)
     wait_for 300 test -e "$work/openbox.ready" || fail "openbox did not start: $(tail -n 3 "$work/openbox.log")"
 }

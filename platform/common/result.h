@@ -10,11 +10,21 @@
 
 namespace kestrelle {
 
+enum class ErrorKind {
+    // Tried, and it did not work.
+    Failed,
+    // Nothing was tried: the operation is not available here at all (a
+    // desktop whose wallpaper cannot be set).
+    Unsupported,
+    // Done but not seen yet: the change is kept where it belongs and takes
+    // effect later (a desktop keeps the new wallpaper in its settings and
+    // shows it once its own component runs).
+    Deferred,
+};
+
 struct Error {
     std::string message;
-    // Nothing was tried: the operation is not available here at all (a
-    // desktop whose wallpaper cannot be set), as against tried and failed.
-    bool unsupported = false;
+    ErrorKind kind = ErrorKind::Failed;
 };
 
 template <class T>
@@ -57,6 +67,7 @@ private:
 };
 
 inline Error makeError(std::string message) { return Error{std::move(message)}; }
-inline Error makeUnsupported(std::string message) { return Error{std::move(message), true}; }
+inline Error makeUnsupported(std::string message) { return Error{std::move(message), ErrorKind::Unsupported}; }
+inline Error makeDeferred(std::string message) { return Error{std::move(message), ErrorKind::Deferred}; }
 
 }  // namespace kestrelle

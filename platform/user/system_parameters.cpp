@@ -24,13 +24,16 @@ Status systemParametersInfo(int action, int uiParam, const std::string& paramete
     request.color = desktopBackgroundColor();
     request.keepAtLogin = (flags & SPIF_UPDATEINIFILE) != 0;
     if (Status applied = host().setDesktopWallpaper(request); !applied) {
-        // A desktop that cannot be set here refused nothing: the choice is
-        // recorded all the same, as it stands for the bitmap the user is
-        // sent to. A desktop that refused leaves no record.
-        if (!applied.error().unsupported || !(flags & SPIF_UPDATEINIFILE)) return applied;
+        // A desktop that cannot be set here refused nothing, and one whose
+        // component is not running keeps the choice for when it starts: the
+        // choice is recorded all the same, as it stands for the bitmap the
+        // user is sent to or will see. A desktop that refused leaves no
+        // record.
+        if (applied.error().kind == ErrorKind::Failed || !(flags & SPIF_UPDATEINIFILE)) return applied;
         if (Status recorded = writeProfileString("Desktop", "Wallpaper", parameter); !recorded)
-            return makeUnsupported(applied.error().message + " It cannot be recorded in " + profileNameForUser() +
-                                   " either: " + recorded.error().message);
+            return Error{applied.error().message + " It cannot be recorded in " + profileNameForUser() +
+                             " either: " + recorded.error().message,
+                         applied.error().kind};
         return applied;
     }
 

@@ -25,6 +25,13 @@ std::unique_ptr<Adapter> chooseForSession(const Host& facts, const SessionTools&
     return session.desktop->adapter({facts, tools, session});
 }
 
+Error desktopNotRunning(const std::string& desktop, const std::string& component, const std::filesystem::path& file) {
+    return makeDeferred("The " + desktop + " desktop (" + component +
+                        ") is not running, so the screen does not show the new wallpaper yet; " + desktop +
+                        " keeps it and shows it when the desktop starts. The picture is saved as " + file.string() +
+                        ".");
+}
+
 Status UnsupportedDesktopAdapter::apply(const WallpaperRequest& request) {
     return makeUnsupported("Kestrelle cannot set the wallpaper on " + desktop_ +
                      ": this desktop is not supported, so its wallpaper was not changed. The picture is saved as " +

@@ -48,6 +48,12 @@ std::unique_ptr<Adapter> chooseForSession(const Host& facts, const SessionTools&
 // when neither is set.
 std::filesystem::path configFolder(const Host& facts);
 
+// What a desktop whose own component is not running (its desktop window, the
+// program that draws the wallpaper) answers once its settings keep the new
+// wallpaper: the desktop shows it when that component starts.
+// desktop: "XFCE"; component: "xfdesktop".
+Error desktopNotRunning(const std::string& desktop, const std::string& component, const std::filesystem::path& file);
+
 // A desktop without an adapter: nothing is changed there, and the user is
 // told so, with the place of the picture to set by hand.
 class UnsupportedDesktopAdapter : public Adapter {

@@ -38,7 +38,7 @@ const std::vector<Desktop>& desktops() {
          }},
         {"mate", {"mate"}, {}, "MATE", false,
          [](C c) -> std::unique_ptr<Adapter> {
-             return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Mate, c.tools.runner);
+             return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Mate, c.tools.runner, c.tools.bus);
          }},
         {"plasma", {"kde", "plasma"}, {}, "KDE Plasma", false,
          [](C c) -> std::unique_ptr<Adapter> { return std::make_unique<PlasmaAdapter>(c.tools.bus, c.tools.screen); }},

@@ -27,8 +27,9 @@ bool listsKey(const std::string& keyList, const std::string& key) {
 
 }  // namespace
 
-GSettingsAdapter::GSettingsAdapter(Schema schema, std::shared_ptr<CommandRunner> runner)
-    : schema_(schema), runner_(std::move(runner)) {}
+GSettingsAdapter::GSettingsAdapter(Schema schema, std::shared_ptr<CommandRunner> runner,
+                                   std::shared_ptr<DBusCaller> bus)
+    : schema_(schema), runner_(std::move(runner)), bus_(std::move(bus)) {}
 
 std::string GSettingsAdapter::name() const {
     switch (schema_) {
@@ -80,7 +81,16 @@ Status GSettingsAdapter::apply(const WallpaperRequest& request) {
     if (schema_ == Schema::Mate) {
         if (auto s = set("picture-filename", gvariantString(file->string())); !s) return s;
         if (auto s = set("draw-background", "true"); !s) return s;
-        return readBack();
+        if (auto s = readBack(); !s) return s;
+        if (!bus_) return Status::success();
+        // Whoever draws the background: caja's desktop, else the
+        // settings daemon's background plugin.
+        for (const char* drawer : {"org.mate.Caja", "org.mate.SettingsDaemon"}) {
+            auto running = bus_->nameHasOwner(drawer);
+            if (!running) return makeError("The MATE desktop cannot be reached: " + running.error().message);
+            if (*running) return Status::success();
+        }
+        return desktopNotRunning("MATE", "caja", *file);
     }
 
     const std::string uri = gvariantString(fileUri(*file));

@@ -3,9 +3,14 @@
 // GNOME (and Budgie and Unity, which draw from GNOME's settings), Cinnamon
 // and MATE: the desktop's background schema set through `gsettings set`,
 // then every key read back with `gsettings get`.
+//
+// MATE's background is drawn by caja's desktop, or, where caja does not draw
+// one, by mate-settings-daemon; with neither running the settings keep the
+// wallpaper and nothing shows it until one starts, which is said.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/command_runner.h"
+#include "platform/wallpaper/dbus_caller.h"
 
 #include <memory>
 #include <vector>
@@ -20,7 +25,9 @@ public:
         Mate,      // org.mate.background, picture-filename and draw-background
     };
 
-    GSettingsAdapter(Schema schema, std::shared_ptr<CommandRunner> runner);
+    // bus: where MATE's caja and mate-settings-daemon are looked for; none
+    // leaves them unasked.
+    GSettingsAdapter(Schema schema, std::shared_ptr<CommandRunner> runner, std::shared_ptr<DBusCaller> bus = {});
     std::string name() const override;
     Status apply(const WallpaperRequest& request) override;
 
@@ -35,6 +42,7 @@ private:
     };
     Schema schema_;
     std::shared_ptr<CommandRunner> runner_;
+    std::shared_ptr<DBusCaller> bus_;
     std::vector<Written> written_;
 };
 

@@ -47,13 +47,10 @@ Status LxqtAdapter::apply(const WallpaperRequest& request) {
     if (!file) return file.error();
 
     // With no instance running, pcmanfm-qt --set-wallpaper starts one that
-    // draws nothing and exits 0.
+    // draws nothing and exits 0; the desktop started later reads its
+    // settings file, so only that is written then.
     auto running = bus_->nameHasOwner(kPcmanfmService);
     if (!running) return makeError("The LXQt desktop cannot be reached: " + running.error().message);
-    if (!*running) {
-        return makeError("The LXQt desktop (pcmanfm-qt --desktop) is not running, so the wallpaper was not "
-                         "changed. The picture is saved as " + file->string() + ".");
-    }
 
     // One picture the size of the largest monitor, shown unscaled.
     std::filesystem::path shown = *file;
@@ -77,14 +74,16 @@ Status LxqtAdapter::apply(const WallpaperRequest& request) {
         }
     }
 
-    const std::vector<std::string> arguments = {"--set-wallpaper", shown.string(), "--wallpaper-mode", mode};
-    if (auto done = runChecked(*runner_, "pcmanfm-qt", arguments); !done) return done.error();
+    if (*running) {
+        const std::vector<std::string> arguments = {"--set-wallpaper", shown.string(), "--wallpaper-mode", mode};
+        if (auto done = runChecked(*runner_, "pcmanfm-qt", arguments); !done) return done.error();
+    }
 
     // pcmanfm-qt saves the file it was given with the mode "none" once it
     // has taken the call; the desktop started at the next login reads this
     // file, so the mode and colour are written after that save.
     const auto deadline = std::chrono::steady_clock::now() + settleTime_;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (*running && std::chrono::steady_clock::now() < deadline) {
         QSettings saved(qtPath(settingsFiles.front()), QSettings::IniFormat);
         if (saved.value(QStringLiteral("Desktop/Wallpaper")).toString() == qtPath(shown)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -103,11 +102,16 @@ Status LxqtAdapter::apply(const WallpaperRequest& request) {
         if (settings.status() != QSettings::NoError ||
             settings.value(QStringLiteral("Wallpaper")).toString() != qtPath(shown) ||
             settings.value(QStringLiteral("WallpaperMode")).toString() != QString::fromStdString(mode)) {
+            if (!*running) {
+                return makeError("The LXQt desktop (pcmanfm-qt --desktop) is not running, and its settings file " +
+                                 settingsFile.string() + " could not be updated for when it starts.");
+            }
             return makeError("The LXQt desktop shows the wallpaper, but its settings file " + settingsFile.string() +
                              " could not be updated, so it will be lost at the next login.");
         }
     }
     if (composed) removeOtherScreenPicture(shown);
+    if (!*running) return desktopNotRunning("LXQt", "pcmanfm-qt --desktop", *file);
     return Status::success();
 }
 

@@ -8,7 +8,8 @@
 // So the picture is composed here for the screen (on the colour, centred or
 // tiled), handed over under a new name each time in a mode that shows it
 // unscaled, preferably the mode pcmanfm-qt keeps; the desktop's settings file
-// gets the file, mode and colour, and a missing desktop is an error.
+// gets the file, mode and colour. With no desktop running only the settings
+// file is written, for the desktop to read when it starts, and that is said.
 //
 // FIXME: when pcmanfm-qt started with "none", "color" or "tile" (LXQt's
 // default is "stretch"), it writes that mode back when it quits, and the

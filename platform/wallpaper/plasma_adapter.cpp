@@ -95,6 +95,11 @@ Status checkPlasmaReadBack(const std::string& printed, const PlasmaWallpaper& wa
 Status PlasmaAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
     if (!file) return file.error();
+    // Plasma keeps its wallpaper in files only the running shell writes.
+    auto running = bus_->nameHasOwner("org.kde.plasmashell");
+    if (!running) return makeError("KDE Plasma cannot be reached: " + running.error().message);
+    if (!*running)
+        return makeError("The KDE Plasma desktop (plasmashell) is not running, so it cannot take the wallpaper.");
     PlasmaWallpaper wallpaper;
     wallpaper.image = fileUri(*file);
     wallpaper.fillMode = request.tiled ? 3 : 6;

@@ -16,6 +16,8 @@
 namespace kestrelle::wallpaper {
 namespace {
 
+// The name xfdesktop, which draws the backdrops, holds on the session bus.
+const char* const kXfdesktopService = "org.xfce.xfdesktop";
 const std::string kChannel = "xfce4-desktop";
 const std::string kScreen = "/backdrop/screen0/monitor";
 
@@ -164,6 +166,11 @@ Status XfceAdapter::apply(const WallpaperRequest& request) {
                              "\" with image-style " + std::to_string(style) + ".");
         }
     }
+    // xfconf keeps the backdrop whether or not xfdesktop runs; without it
+    // nothing draws the backdrop.
+    auto drawn = bus_->nameHasOwner(kXfdesktopService);
+    if (!drawn) return makeError("The XFCE desktop cannot be reached: " + drawn.error().message);
+    if (!*drawn) return desktopNotRunning("XFCE", "xfdesktop", *file);
     return Status::success();
 }
 

@@ -71,6 +71,22 @@ install_wallpaper() {  # PICTURE TILED "R G B"
     "$tool" install "$@" >"$work/install.log" 2>&1 || fail "the install of $1 (tiled $2, colour $3) failed: $(cat "$work/install.log")"
 }
 
+# install_without_desktop PICTURE TILED "R G B": the install while the
+# desktop's own component is not running. Not a success: the answer says
+# the screen does not show it yet and the desktop will once it starts; the
+# bitmap it names stays, and WIN.INI records it.
+install_without_desktop() {
+    "$tool" install "$@" >"$work/nodesktop.log" 2>&1 &&
+        fail "an install with no $desktop desktop running was reported as a success"
+    grep -q "is not running, so the screen does not show the new wallpaper yet" "$work/nodesktop.log" &&
+        grep -q "shows it when the desktop starts" "$work/nodesktop.log" ||
+        fail "without a desktop: $(cat "$work/nodesktop.log")"
+    cmp -s "$1" "$KESTRELLE_WINDIR/RIZOZIRE.BMP" || fail "without a desktop: the bitmap the message names is not there"
+    grep -q '^Wallpaper=.*\\RIZOZIRE.BMP' "$KESTRELLE_WINDIR/WIN.INI" ||
+        fail "without a desktop: WIN.INI does not record the bitmap: $(cat "$KESTRELLE_WINDIR/WIN.INI")"
+    echo "ok: $desktop with no desktop running: $(head -n 1 "$work/nodesktop.log")"
+}
+
 # screenshot NAME: the screen as the X server shows it, kept in $shots.
 screenshot() {
     import -display "$DISPLAY" -window root "$shots/$desktop-$1.png" 2>"$work/import.log"

@@ -33,6 +33,12 @@ plainx11() {
     unset DBUS_SESSION_BUS_ADDRESS
     make_pictures
     standard_cases
+    # Nothing of a desktop is needed: without the window manager too, the
+    # root window shows the picture.
+    kill "$openbox_pid"
+    wait "$openbox_pid" 2>/dev/null
+    install_wallpaper "$work/first.bmp" 0 "50 60 70"
+    expect_screen without-window-manager "$work/first.bmp" 0 "50 60 70"
 
     # The program itself, started with no session bus: libdbus must not
     # leave a bus of its own behind (dbus-launch --autolaunch).
@@ -62,9 +68,12 @@ xfce() {
     make_pictures
     # No desktop icons over the backdrop.
     xfconf-query -c xfce4-desktop -p /desktop-icons/style -n -t int -s 0 || fail "xfconfd cannot be reached"
+    # Before xfdesktop runs, xfconf keeps the backdrop for it.
+    install_without_desktop "$work/second.bmp" 1 "10 20 30"
     xfdesktop >"$work/xfdesktop.log" 2>&1 &
     track $!
     wait_for 100 xdotool search --class xfdesktop || fail "xfdesktop did not start"
+    expect_screen at-start "$work/second.bmp" 1 "10 20 30"
     standard_cases
     # The backdrop sits under the output's own name.
     local last
@@ -92,9 +101,13 @@ mate() {
     # which could land after the first install; give it one that exists.
     cp "$work/second.bmp" "$work/before.bmp"
     gsettings set org.mate.background picture-filename "'$work/before.bmp'" || fail "dconf cannot be reached"
+    # Before caja runs (and with no mate-settings-daemon), dconf keeps the
+    # background for it; caja draws it when it starts.
+    install_without_desktop "$work/first.bmp" 1 "10 20 30"
     caja -n --force-desktop >"$work/caja.log" 2>&1 &
     track $!
     wait_for 100 xdotool search --class caja || fail "caja did not start"
+    expect_screen at-start "$work/first.bmp" 1 "10 20 30"
     standard_cases
     [[ $(setting org.mate.background picture-filename) == "'$KESTRELLE_WINDIR/RIZOZIRE.BMP'" ]] ||
         fail "picture-filename is $(setting org.mate.background picture-filename)"
@@ -143,17 +156,15 @@ lxqt() {
     # As startlxqt sets it: LXQt's default settings live under /usr/share.
     export XDG_CONFIG_DIRS=/etc/xdg:/usr/share
     make_pictures
-    # No desktop running yet: a failure, not a silent success.
-    "$tool" install "$work/first.bmp" 1 "1 2 3" >"$work/nodesktop.log" 2>&1 &&
-        fail "an install with no LXQt desktop was reported as a success"
-    grep -q "is not running" "$work/nodesktop.log" || fail "without a desktop: $(cat "$work/nodesktop.log")"
-    echo "ok: lxqt with no desktop: $(head -n 1 "$work/nodesktop.log")"
+    # No desktop running yet: its settings file keeps the wallpaper for it.
+    install_without_desktop "$work/first.bmp" 1 "1 2 3"
 
     pcmanfm-qt --desktop --profile=lxqt >"$work/pcmanfm-qt.log" 2>&1 &
     track $!
     wait_for 100 bus_name_owned org.pcmanfm.PCManFM || fail "pcmanfm-qt did not start"
     # LXQt's default desktop holds four icons down the left side.
     local beside_icons=(150 0 874 768)
+    expect_screen at-start "$work/first.bmp" 1 "1 2 3" "${beside_icons[@]}"
     standard_cases "${beside_icons[@]}"
     # The desktop started again reads what was saved.
     kill "${pids[-1]}"
@@ -241,6 +252,12 @@ sway() {
         fail "on an unknown compositor: $(cat "$work/unknown.log")"
     echo "ok: unknown compositor: $(head -n 1 "$work/unknown.log")"
 
+    # sway itself gone (its socket left behind): a failure that says why.
+    SWAYSOCK=$work/sway-gone.sock "$tool" install "$work/first.bmp" 1 "1 2 3" >"$work/nosway.log" 2>&1 &&
+        fail "an install with no sway running was reported as a success"
+    grep -q "swaymsg" "$work/nosway.log" || fail "without sway: $(cat "$work/nosway.log")"
+    echo "ok: sway not running: $(head -n 1 "$work/nosway.log")"
+
     standard_cases
     local include=$XDG_CONFIG_HOME/sway/config.d/kestrelle-wallpaper.conf
     grep -q '^output "HEADLESS-1" bg ".*RIZOZIRE-screen-1280x720-[ab].png" center #C86432$' "$include" ||
@@ -319,6 +336,12 @@ plasma() {
     export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
     start_desktop_session KDE
     make_pictures
+    # Plasma keeps its wallpaper in files only the running shell writes: an
+    # install without it is a failure that says so.
+    "$tool" install "$work/first.bmp" 1 "1 2 3" >"$work/noshell.log" 2>&1 &&
+        fail "an install with no Plasma shell running was reported as a success"
+    grep -q "(plasmashell) is not running" "$work/noshell.log" || fail "without plasmashell: $(cat "$work/noshell.log")"
+    echo "ok: plasma with no shell running: $(head -n 1 "$work/noshell.log")"
     plasmashell >"$work/plasmashell.log" 2>&1 &
     track $!
     wait_for 300 bus_name_owned org.kde.plasmashell || fail "plasmashell did not start"

@@ -473,43 +473,53 @@ INSTANTIATE_TEST_SUITE_P(
                  1}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// On a desktop whose wallpaper cannot be set here, nothing was tried: the new
-// bitmap stays, and WIN.INI records it, for the user to pick in the desktop's
-// own settings, where the message sends them; the message is the desktop's
-// alone. When WIN.INI cannot record it, the message adds that.
-TEST_F(InstallTest, AnUnsupportedDesktopKeepsTheNewBitmapTheMessageNames) {
+// On a desktop whose wallpaper cannot be set here, nothing was tried; on one
+// whose component is not running, its settings keep the new wallpaper for
+// when it starts. Either way the new bitmap stays, and WIN.INI records it,
+// for the user to pick in the desktop's own settings or to see later, as
+// the message says; the message is the desktop's alone, with nothing about
+// putting things back. When WIN.INI cannot record it, the message adds that.
+TEST_F(InstallTest, ADesktopThatDoesNotShowItNowKeepsTheNewBitmapTheMessageNames) {
     std::filesystem::create_directories(windows_);
     ASSERT_TRUE(picture::writeBitmapFile(pattern(5, 3), installed()).ok());
-    const std::string text = "Kestrelle cannot set the wallpaper on Weston: this desktop is not supported, so its "
-                             "wallpaper was not changed. The picture is saved as " + installed().string() +
-                             "; choose that file in the desktop's own settings.";
-    host_->wallpaperResult = makeUnsupported(text);
+    const std::vector<Error> answers = {
+        makeUnsupported("Kestrelle cannot set the wallpaper on Weston: this desktop is not supported, so its "
+                        "wallpaper was not changed. The picture is saved as " + installed().string() +
+                        "; choose that file in the desktop's own settings."),
+        makeDeferred("The LXQt desktop (pcmanfm-qt --desktop) is not running, so the screen does not show the new "
+                     "wallpaper yet; LXQt keeps it and shows it when the desktop starts. The picture is saved as " +
+                     installed().string() + "."),
+    };
     startWith({{"a.bmp", pattern(23, 17)}});
-    for (const bool recordFails : {false, true}) {
-        SCOPED_TRACE(recordFails ? "WIN.INI cannot record it" : "WIN.INI records it");
-        std::ofstream(winIni(), std::ios::binary | std::ios::trunc) << kOldWinIni;
-        forms::runHandler([] { form3().TileChecked.setValue(1); });
-        // The first write of WIN.INI is the tiling choice, the second the record.
-        auto writes = std::make_shared<int>(0);
-        if (recordFails) {
-            setReplaceFaultForTesting([writes](ReplaceStep step, const std::filesystem::path& target) {
-                return target.filename() == "WIN.INI" && step == ReplaceStep::Rename && ++*writes == 2;
-            });
+    for (const Error& answer : answers) {
+        for (const bool recordFails : {false, true}) {
+            SCOPED_TRACE(answer.message.substr(0, 20) + (recordFails ? ", WIN.INI cannot record it" : ""));
+            host_->wallpaperResult = answer;
+            std::ofstream(winIni(), std::ios::binary | std::ios::trunc) << kOldWinIni;
+            std::filesystem::remove(installed());
+            forms::runHandler([] { form3().TileChecked.setValue(1); });
+            // The first write of WIN.INI is the tiling choice, the second the record.
+            auto writes = std::make_shared<int>(0);
+            if (recordFails) {
+                setReplaceFaultForTesting([writes](ReplaceStep step, const std::filesystem::path& target) {
+                    return target.filename() == "WIN.INI" && step == ReplaceStep::Rename && ++*writes == 2;
+                });
+            }
+            host_->messageBoxes.clear();
+
+            clickChange();
+            setReplaceFaultForTesting({});
+
+            ASSERT_EQ(host_->messageBoxes.size(), 1u);
+            EXPECT_EQ(host_->messageBoxes[0].text,
+                      recordFails ? answer.message + " It cannot be recorded in w:\\WIN.INI (" + winIni().string() +
+                                        ") either: Input/output error."
+                                  : answer.message);
+            EXPECT_EQ(pixelsOf(installed()), viewerPixels()) << "the bitmap the message names is there";
+            EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
+            EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), recordFails ? "w:\\OLD.BMP" : "w:\\RIZOZIRE.BMP");
+            EXPECT_EQ(namesIn(windows_), (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
         }
-        host_->messageBoxes.clear();
-
-        clickChange();
-        setReplaceFaultForTesting({});
-
-        ASSERT_EQ(host_->messageBoxes.size(), 1u);
-        EXPECT_EQ(host_->messageBoxes[0].text,
-                  recordFails ? text + " It cannot be recorded in w:\\WIN.INI (" + winIni().string() +
-                                    ") either: Input/output error."
-                              : text);
-        EXPECT_EQ(pixelsOf(installed()), viewerPixels());
-        EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
-        EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), recordFails ? "w:\\OLD.BMP" : "w:\\RIZOZIRE.BMP");
-        EXPECT_EQ(namesIn(windows_), (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -161,6 +162,52 @@ TEST(GSettingsAdapter, ASettingThatDidNotStickIsAFailureThatSaysWhy) {
     }
 }
 
+// A bus double that owns the names given, and says so when asked.
+std::shared_ptr<RecordingBus> busOwning(std::vector<std::string> owned) {
+    auto bus = std::make_shared<RecordingBus>();
+    bus->answer = [owned](const DBusCall& call) -> Result<QVariantList> {
+        if (call.method != "NameHasOwner") return makeError("unexpected call " + call.method);
+        const std::string name = call.arguments.value(0).toString().toStdString();
+        return QVariantList{std::find(owned.begin(), owned.end(), name) != owned.end()};
+    };
+    return bus;
+}
+
+// MATE's background is drawn by caja's desktop or, without it, by
+// mate-settings-daemon. With neither running, the settings keep the picture
+// all the same and the answer says it shows when the desktop starts.
+TEST(GSettingsAdapter, MateWithNothingToDrawTheBackgroundKeepsItForWhenTheDesktopStarts) {
+    AwkwardFile file;
+    struct Row {
+        const char* label;
+        std::vector<std::string> running;
+        bool shown;
+    };
+    const std::vector<Row> rows = {
+        {"caja", {"org.mate.Caja"}, true},
+        {"the settings daemon without caja", {"org.mate.SettingsDaemon"}, true},
+        {"neither", {"org.freedesktop.DBus"}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto runner = std::make_shared<RecordingRunner>();
+        SettingsStore store;
+        runner->answer = std::ref(store);
+        GSettingsAdapter adapter(GSettingsAdapter::Schema::Mate, runner, busOwning(row.running));
+        auto status = adapter.apply({file.path, false, kColor});
+        EXPECT_EQ(store.values["picture-filename"], gvariantString(file.path));
+        if (row.shown) {
+            EXPECT_TRUE(status.ok()) << status.error().message;
+            continue;
+        }
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().kind, ErrorKind::Deferred);
+        EXPECT_EQ(status.error().message,
+                  "The MATE desktop (caja) is not running, so the screen does not show the new wallpaper yet; MATE "
+                  "keeps it and shows it when the desktop starts. The picture is saved as " + file.path + ".");
+    }
+}
+
 // LXQt: pcmanfm-qt over a bus double that says whether its instance runs.
 struct Lxqt {
     AwkwardFile file;
@@ -186,6 +233,10 @@ struct Lxqt {
         return QSettings(config.filePath(QString("pcmanfm-qt/%1/settings.conf").arg(profile)), QSettings::IniFormat);
     }
 };
+
+std::filesystem::path config(const Lxqt& lxqt, const char* profile) {
+    return lxqt.config.filePath(QString("pcmanfm-qt/%1/settings.conf").arg(profile)).toStdString();
+}
 
 TEST(LxqtAdapter, HandsOverAComposedPictureUnderANewNameAndSavesTheSettings) {
     Lxqt lxqt;
@@ -228,14 +279,29 @@ TEST(LxqtAdapter, HandsOverAComposedPictureUnderANewNameAndSavesTheSettings) {
     EXPECT_TRUE(std::filesystem::exists(shown[2]));
 }
 
-TEST(LxqtAdapter, NoRunningDesktopIsAFailureAndAnExistingProfileIsKept) {
+// With no desktop running, pcmanfm-qt is not called (it would start an
+// instance that draws nothing); its settings file gets the picture for the
+// desktop to read when it starts, and the answer says so.
+TEST(LxqtAdapter, NoRunningDesktopGetsTheSettingsForWhenItStartsAndAnExistingProfileIsKept) {
     Lxqt lxqt;
     lxqt.running = false;
     auto status = lxqt.adapter().apply({lxqt.file.path, false, kColor});
     ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error().message.find("is not running"), std::string::npos) << status.error().message;
-    EXPECT_NE(status.error().message.find(lxqt.file.path), std::string::npos) << status.error().message;
+    EXPECT_EQ(status.error().kind, ErrorKind::Deferred);
+    EXPECT_EQ(status.error().message,
+              "The LXQt desktop (pcmanfm-qt --desktop) is not running, so the screen does not show the new "
+              "wallpaper yet; LXQt keeps it and shows it when the desktop starts. The picture is saved as " +
+                  lxqt.file.path + ".");
     EXPECT_TRUE(lxqt.runner->calls.empty());
+    {
+        auto settings = lxqt.settings("lxqt");
+        settings.beginGroup("Desktop");
+        const QString saved = settings.value("Wallpaper").toString();
+        EXPECT_EQ(QImage(saved).size(), QSize(8, 6)) << saved.toStdString();
+        EXPECT_EQ(settings.value("WallpaperMode").toString(), "stretch");
+        EXPECT_EQ(settings.value("BgColor").toString(), "#12abef");
+        std::filesystem::remove(config(lxqt, "lxqt"));
+    }
 
     // A "default" profile of pcmanfm-qt gets the settings; its other
     // entries stay, and the mode it keeps is used when it shows the picture
@@ -254,7 +320,7 @@ TEST(LxqtAdapter, NoRunningDesktopIsAFailureAndAnExistingProfileIsKept) {
     EXPECT_EQ(settings.value("Desktop/WallpaperMode").toString(), "zoom");
     EXPECT_EQ(settings.value("Desktop/ShowHidden").toBool(), true);
     EXPECT_EQ(settings.value("System/IconTheme").toString(), "oxygen");
-    EXPECT_FALSE(std::filesystem::exists(lxqt.config.filePath("pcmanfm-qt/lxqt/settings.conf").toStdString()));
+    EXPECT_FALSE(std::filesystem::exists(config(lxqt, "lxqt")));
 }
 
 std::string readFile(const std::filesystem::path& file) {

@@ -77,6 +77,7 @@ TEST(PlasmaAdapter, CentredUsesTheBitmapTiledAComposedPicturePerMonitorSize) {
         auto bus = std::make_shared<testing::RecordingBus>();
         std::string script;
         bus->answer = [&](const DBusCall& call) -> Result<QVariantList> {
+            if (call.method == "NameHasOwner") return QVariantList{true};
             script = call.arguments.value(0).toString().toStdString();
             // Plasma keeps what the script wrote; each desktop prints it.
             const auto chosen = script.substr(script.find("var image = \"") + 13);
@@ -116,7 +117,9 @@ TEST(PlasmaAdapter, ABusErrorOrAMissingFileIsReported) {
     QImage(2, 2, QImage::Format_RGB32).save(QString::fromStdString(path), "BMP");
 
     auto bus = std::make_shared<testing::RecordingBus>();
-    bus->answer = [](const DBusCall&) -> Result<QVariantList> {
+    bool shellRuns = true;
+    bus->answer = [&](const DBusCall& call) -> Result<QVariantList> {
+        if (call.method == "NameHasOwner") return QVariantList{shellRuns};
         return makeError("org.kde.PlasmaShell.evaluateScript on org.kde.plasmashell failed: ServiceUnknown");
     };
     PlasmaAdapter adapter(bus, {});
@@ -124,6 +127,16 @@ TEST(PlasmaAdapter, ABusErrorOrAMissingFileIsReported) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().message.rfind("KDE Plasma did not take the wallpaper: ", 0), 0u);
     EXPECT_NE(status.error().message.find("ServiceUnknown"), std::string::npos);
+
+    // No shell: nothing is sent, and the message says why.
+    shellRuns = false;
+    bus->calls.clear();
+    status = adapter.apply({path, false, 0});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, ErrorKind::Failed);
+    EXPECT_EQ(status.error().message,
+              "The KDE Plasma desktop (plasmashell) is not running, so it cannot take the wallpaper.");
+    EXPECT_EQ(bus->calls.size(), 1u);
 
     bus->calls.clear();
     status = adapter.apply({dir.filePath("gone.bmp").toStdString(), false, 0});

@@ -68,9 +68,12 @@ struct Xfconfd {
     std::shared_ptr<RecordingBus> bus = std::make_shared<RecordingBus>();
     QVariantMap properties;
     bool keeps = true;  // false: accepts the calls and keeps nothing
+    bool xfdesktop = true;  // xfdesktop, which draws the backdrop, runs
 
     Xfconfd() {
         bus->answer = [this](const DBusCall& call) -> Result<QVariantList> {
+            if (call.method == "NameHasOwner" && call.arguments.value(0).toString() == "org.xfce.xfdesktop")
+                return QVariantList{xfdesktop};
             if (call.service != "org.xfce.Xfconf" || call.arguments.value(0).toString() != "xfce4-desktop") {
                 return makeError("unexpected call");
             }
@@ -100,10 +103,11 @@ TEST(XfceAdapter, SetsEachFolderOverDBusAndReadsTheChannelBack) {
         auto status = adapter.apply({file, tiled, qRgb(0x33, 0x66, 0xFF)});
         ASSERT_TRUE(status.ok()) << status.error().message;
 
-        // One read, four settings, one read back.
-        ASSERT_EQ(xfconfd.bus->calls.size(), 6u);
+        // One read, four settings, one read back, and whether xfdesktop runs.
+        ASSERT_EQ(xfconfd.bus->calls.size(), 7u);
         EXPECT_EQ(xfconfd.bus->calls.front().method, "GetAllProperties");
-        EXPECT_EQ(xfconfd.bus->calls.back().method, "GetAllProperties");
+        EXPECT_EQ(xfconfd.bus->calls[5].method, "GetAllProperties");
+        EXPECT_EQ(xfconfd.bus->calls.back().method, "NameHasOwner");
         const std::string folder = kScreen + "monitorscreen/workspace0/";
         EXPECT_EQ(xfconfd.value(folder + "last-image").toString().toStdString(), file);
         EXPECT_EQ(xfconfd.value(folder + "image-style").toInt(), tiled ? 2 : 1);
@@ -144,6 +148,25 @@ TEST(XfceAdapter, SettingsNotKeptOrRefusedAreFailures) {
     status = XfceAdapter(empty.bus, [] { return Result<ScreenLayout>(makeError("no X")); }).apply({file, true, 0});
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().message.find("no backdrop"), std::string::npos) << status.error().message;
+}
+
+// Without xfdesktop nothing draws the backdrop: xfconf keeps it all the
+// same, and the answer says it shows when the desktop starts.
+TEST(XfceAdapter, WithoutXfdesktopTheBackdropIsKeptForWhenTheDesktopStarts) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("w.bmp").toStdString();
+    QImage(2, 2, QImage::Format_RGB32).save(QString::fromStdString(file), "BMP");
+    const ScreenLayout layout{{1024, 768}, {{QRect(0, 0, 1024, 768), "screen"}}, 1, {}};
+
+    Xfconfd xfconfd;
+    xfconfd.xfdesktop = false;
+    auto status = XfceAdapter(xfconfd.bus, [&] { return Result<ScreenLayout>(layout); }).apply({file, true, 0});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, ErrorKind::Deferred);
+    EXPECT_EQ(status.error().message,
+              "The XFCE desktop (xfdesktop) is not running, so the screen does not show the new wallpaper yet; XFCE "
+              "keeps it and shows it when the desktop starts. The picture is saved as " + file + ".");
+    EXPECT_EQ(xfconfd.value(kScreen + "monitorscreen/workspace0/last-image").toString().toStdString(), file);
 }
 
 }  // namespace
