@@ -75,6 +75,18 @@ QPoint placeOnScreen(const QSize& outer, const QRect& available) {
     return {x, y};
 }
 
+QRect messageArea(const QRect& available, const QRect& whole) {
+    if (!available.isEmpty()) return available;
+    if (!whole.isEmpty()) return whole;
+    return {0, 0, 640, 480};
+}
+
+namespace {
+QRect areaOf(const QScreen* screen) {
+    return screen ? messageArea(screen->availableGeometry(), screen->geometry()) : messageArea({}, {});
+}
+}  // namespace
+
 MessageBoxWindow::MessageBoxWindow(const MessageBoxRequest& request, QScreen* screen)
     : screen_(screen ? screen : QGuiApplication::primaryScreen()),
       text_(QString::fromStdString(request.text)),
@@ -83,7 +95,7 @@ MessageBoxWindow::MessageBoxWindow(const MessageBoxRequest& request, QScreen* sc
     setWindowTitle(QString::fromStdString(request.caption));
     setModal(true);
     if (screen_) setScreen(screen_);
-    const QRect available = screen_ ? screen_->availableGeometry() : QRect(0, 0, 640, 480);
+    const QRect available = areaOf(screen_);
     const double dpr = screen_ ? screen_->devicePixelRatio() : 1.0;
 
     auto* grid = new QGridLayout(this);
@@ -162,7 +174,7 @@ MessageBoxWindow::MessageBoxWindow(const MessageBoxRequest& request, QScreen* sc
 QRect MessageBoxWindow::textRect() const { return textArea_->geometry(); }
 
 void MessageBoxWindow::place(const QMargins& frame) {
-    const QRect available = screen_ ? screen_->availableGeometry() : QRect(0, 0, 640, 480);
+    const QRect available = areaOf(screen_);
     const QSize outer(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
     // The client area's place: a window's move() places its frame, which Qt
     // may not know before the window is mapped.

@@ -28,6 +28,12 @@ namespace kestrelle {
 // area; a window larger than the area starts at its top left corner.
 QPoint placeOnScreen(const QSize& outer, const QRect& available);
 
+// The part of a screen a message box lays itself out in: the screen's free
+// area, its whole area when the free area is empty, and when the screen has
+// no size at all (an X server whose every output is off: Qt keeps a screen
+// of 0 × 0) the classic 640 × 480, so that the text is never cut to a line.
+QRect messageArea(const QRect& available, const QRect& whole);
+
 class MessageBoxWindow : public QDialog {
     Q_OBJECT
 public:

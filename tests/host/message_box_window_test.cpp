@@ -61,6 +61,24 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"taller_than_the_screen", {300, 900}, {0, 24, 1024, 744}, {362, 24}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(MessageArea, TheScreensFreeAreaElseItsWholeAreaElseTheClassicScreen) {
+    struct Row {
+        const char* label;
+        QRect available;
+        QRect whole;
+        QRect expected;
+    };
+    const std::vector<Row> rows = {
+        {"the free area", {0, 30, 1024, 738}, {0, 0, 1024, 768}, {0, 30, 1024, 738}},
+        {"a screen whose free area is empty", {0, 0, 0, 0}, {1024, 0, 800, 600}, {1024, 0, 800, 600}},
+        {"a screen of no size (every output off)", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 640, 480}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(messageArea(row.available, row.whole), row.expected);
+    }
+}
+
 TEST_F(MessageBoxWindowTest, MarkupInATextIsShownAsItIs) {
     // A drive label that rich text would draw as a picture filling the screen.
     const std::string label = "Error reading drive d: [<img width=20000 height=20000 src=q>]";

@@ -39,6 +39,10 @@ struct XTestSetup {
     bool windowManager = false;  // openbox, started before the tests
     int width = 800;
     int height = 600;
+    // A command run on the server before the application connects to it
+    // (xrandr, to start the tests on a changed screen); its failure fails
+    // the run.
+    QStringList beforeApplication = {};
 };
 
 inline bool& xTestsRunFlag() {
@@ -97,6 +101,16 @@ inline int runXTests(int argc, char** argv, const XTestSetup& setup) {
             }
             if (!QFile::exists(ready)) {
                 std::fprintf(stderr, "openbox did not start on %s\n", server.name().c_str());
+                return 1;
+            }
+        }
+        if (!setup.beforeApplication.isEmpty()) {
+            QProcess before;
+            before.start(setup.beforeApplication.front(), setup.beforeApplication.mid(1));
+            if (!before.waitForFinished(30000) || before.exitStatus() != QProcess::NormalExit ||
+                before.exitCode() != 0) {
+                std::fprintf(stderr, "%s failed: %s\n", qPrintable(setup.beforeApplication.join(' ')),
+                             before.readAllStandardError().constData());
                 return 1;
             }
         }
