@@ -14,10 +14,12 @@
 #include "platform/autostart/autostart_entry.h"
 #include "platform/files/drive_map.h"
 #include "platform/files/listing.h"
+#include "platform/forms/form_holder.h"
 #include "platform/forms/runtime.h"
 #include "platform/host/real_host.h"
 #include "platform/wallpaper/command_runner.h"
 #include "platform/wallpaper/session.h"
+#include "preview/form2.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -197,6 +199,15 @@ int runWindows(const QString& programName, const CommandLine& line) {
 
     kestrelle::forms::initialiseRuntime();
     kestrelle::forms::setApplicationTitle(kestrelle::kApplicationTitle);
+
+    // Where the windowing system places every window itself, the main
+    // window and the viewer share one, the viewer under the main window.
+    std::unique_ptr<kestrelle::forms::FormHolder> holder;
+    if (!kestrelle::programPlacesWindows()) {
+        holder = std::make_unique<kestrelle::forms::FormHolder>(
+            std::vector<kestrelle::forms::Form*>{&kestrelle::form3(), &kestrelle::form2()},
+            kestrelle::nativeWaylandNote());
+    }
 
     kestrelle::form3().Load();
     const int status = kestrelle::forms::programEnded() ? 0 : QApplication::exec();

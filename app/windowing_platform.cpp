@@ -67,9 +67,7 @@ bool& platformWasSet() {
 // Wayland is noted.
 void afterPlatformStarted() {
     if (platformWasSet()) qunsetenv("QT_QPA_PLATFORM");
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        std::fprintf(stderr, "kestrelle: %s\n", nativeWaylandNote().c_str());
-    }
+    if (!programPlacesWindows()) std::fprintf(stderr, "kestrelle: %s\n", nativeWaylandNote().c_str());
 }
 Q_COREAPP_STARTUP_FUNCTION(afterPlatformStarted)
 
@@ -93,11 +91,11 @@ WindowingChoice chooseWindowing(const WindowingFacts& facts) {
     return choice;
 }
 
+bool programPlacesWindows() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
 std::string nativeWaylandNote() {
-    return "the windows run as native Wayland windows, where the program cannot place them, keep the main "
-           "window above the others (Sink and Float do nothing), stack the viewer under the main window, or tell "
-           "when the user comes back from another program (the file list is not refreshed then). Unset "
-           "KESTRELLE_QPA and QT_QPA_PLATFORM to run them through Xwayland instead.";
+    return "The windows run as native Wayland windows: the main window and the viewer share one, and Float and "
+           "Sink do nothing. Unset KESTRELLE_QPA and QT_QPA_PLATFORM to run them through Xwayland.";
 }
 
 void prepareWindowingPlatform(const std::string& platformOption, const std::string& displayOption) {

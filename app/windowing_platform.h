@@ -5,12 +5,15 @@
 //
 // The classic program places its windows, keeps the main window above the
 // others on request, stacks the viewer under it and asks which window is
-// active; a native Wayland client can do none of that. So where an X server
-// is reachable (Xwayland under a Wayland compositor sets DISPLAY), the
-// windows run through it on Qt's xcb platform. KESTRELLE_QPA=wayland asks for
-// native Wayland, and Qt's own -platform or QT_QPA_PLATFORM wins over both; on native
-// Wayland the program says once, in its log, what is missing. The wallpaper
-// does not depend on this: it follows the session (see
+// active; a native Wayland client can neither place its windows nor keep one
+// above the others. So where an X server is reachable (Xwayland under a
+// Wayland compositor sets DISPLAY), the windows run through it on Qt's xcb
+// platform. KESTRELLE_QPA=wayland asks for native Wayland, and Qt's own
+// -platform or QT_QPA_PLATFORM wins over both. On native Wayland the
+// compositor places every window (sway centres each, the viewer behind the
+// main window), so the two share one window there, the viewer under the main
+// window, and a note under them (and once in the log) says what does not
+// work. The wallpaper does not depend on this: it follows the session (see
 // platform/wallpaper/session.h).
 //
 // Also here: without a session bus, the first D-Bus call of Qt (the
@@ -48,7 +51,11 @@ WindowingChoice chooseWindowing(const WindowingFacts& facts);
 // QT_QPA_PLATFORM, -display as DISPLAY.
 void prepareWindowingPlatform(const std::string& platformOption = {}, const std::string& displayOption = {});
 
-// The sentence logged on native Wayland.
+// Whether the program places its own top-level windows on the platform the
+// application runs on: not on native Wayland. Call once the QApplication is up.
+bool programPlacesWindows();
+
+// The note shown under the windows, and logged, on native Wayland.
 std::string nativeWaylandNote();
 
 }  // namespace kestrelle

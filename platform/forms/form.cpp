@@ -251,6 +251,8 @@ void Form::Show() {
     if (window_->isMinimized()) window_->showMinimized();
     else window_->show();
     window_->raise();
+    // A form held in another window (form_holder.h) shows with it.
+    if (QWidget* holder = window_->window(); holder != window_.get()) holder->show();
 }
 
 void Form::Hide() { window_->hide(); }

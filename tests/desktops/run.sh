@@ -373,19 +373,85 @@ program_under_sway() {
         echo "ok: sway: native Wayland not tried (qt6-wayland is not installed)"
         return 0
     fi
-    (cd "$work" && exec env QT_QPA_PLATFORM= KESTRELLE_QPA=wayland DISPLAY="$xwayland" "$program") \
-        >"$work/kestrelle.log" 2>&1 &
-    pid=$!
-    track $pid
-    # A native window carries the program's app_id; an Xwayland one has none.
-    native_window() { swaymsg -t get_tree | grep -q '"app_id": "kestrelle"'; }
-    wait_for 100 native_window || fail "no native Wayland window of the program"
+    # Native Wayland, in a folder of one picture.
+    mkdir -p "$work/pics"
+    cp "$work/first.bmp" "$work/pics/"
+    native_program "$work/pics"
+    local pid=$native_pid
     local notes
-    notes=$(grep -c "the windows run as native Wayland windows" "$work/kestrelle.log")
+    notes=$(grep -c "The windows run as native Wayland windows" "$work/kestrelle.log")
     [[ $notes == 1 ]] || fail "the native Wayland note was logged $notes times"
-    kill "$pid"
-    wait "$pid" 2>/dev/null
     echo "ok: sway: native Wayland when asked, said once"
+
+    # sway places every window itself (it centres each): the main window and
+    # the viewer are one window, the viewer under the main window showing
+    # the first picture, tiled with the frame round its first tile.
+    local windows
+    windows=$(native_windows)
+    [[ $(wc -l <<<"$windows") == 1 ]] || fail "the program has other windows than one:"$'\n'"$windows"
+    local x y w h
+    read -r x y w h <<<"$windows"
+    ((w == 338 && h > 268 + 152)) || fail "the program's window is ${w}x$h, not 338 wide and taller than both"
+    convert -size 338x152 tile:"$work/first.bmp" -fill black -draw 'line 37,0 37,23' -draw 'line 0,23 37,23' \
+        "$shots/sway-viewer-expected.png"
+    viewer_shown() {
+        screenshot native || return 1
+        convert "$shots/$desktop-native.png" -crop "338x152+$x+$((y + 268))" +repage "$shots/sway-viewer.png"
+        [[ $(compare -metric AE "$shots/sway-viewer.png" "$shots/sway-viewer-expected.png" null: 2>&1) == 0 ]]
+    }
+    wait_for 100 viewer_shown || fail "the viewer does not show the picture under the main window (screenshot $shots/$desktop-native.png)"
+    echo "ok: sway: native Wayland: one window, the viewer under the main window"
+
+    # Coming back from another program: a picture added while another
+    # program's window had the focus is in the file list once the program's
+    # window has it again, and not before.
+    native_program "$work"
+    local other=$native_pid
+    swaymsg "[pid=$other] move position 0 0" >/dev/null || fail "sway cannot move the other window"
+    file_list() {  # NAME: the file list as a screenshot shows it now
+        screenshot "$1" &&
+            convert "$shots/$desktop-$1.png" -crop "120x100+$((x + 200))+$((y + 5))" +repage "$shots/sway-list-$1.png"
+    }
+    same_list() { [[ $(compare -metric AE "$shots/sway-list-$1.png" "$shots/sway-list-$2.png" null: 2>&1) == 0 ]]; }
+    focus() { swaymsg "[pid=$1] focus" >/dev/null && sleep 0.5; }
+    focus "$pid" && file_list back || fail "no screenshot"
+    focus "$other" && file_list away || fail "no screenshot"
+    cp "$work/second.bmp" "$work/pics/aaa.bmp"
+    sleep 1
+    file_list still-away || fail "no screenshot"
+    same_list away still-away || fail "the file list changed while another program had the focus"
+    focus "$pid"
+    list_refreshed() { file_list back-again && ! same_list back back-again; }
+    wait_for 50 list_refreshed || fail "the file list was not read again when the program came back"
+    kill "$other" "$pid"
+    wait "$other" "$pid" 2>/dev/null
+    echo "ok: sway: native Wayland: the file list is read again on coming back from another program"
+}
+
+# native_program FOLDER: the program on native Wayland, started in FOLDER;
+# $native_pid once its window shows.
+native_program() {
+    (cd "$1" && exec env QT_QPA_PLATFORM= KESTRELLE_QPA=wayland DISPLAY="$xwayland" "$program") \
+        >>"$work/kestrelle.log" 2>&1 &
+    native_pid=$!
+    track $native_pid
+    # A native window carries the program's app_id and its process.
+    native_window_of() { swaymsg -t get_tree | grep -q "\"pid\": $native_pid,"; }
+    wait_for 100 native_window_of || fail "no native Wayland window of the program"
+}
+
+# The native windows of the program: the screen's x y of each one's
+# content, its width and height, one a line.
+native_windows() {
+    swaymsg -t get_tree | PID=$native_pid python3 -c '
+import json, os, sys
+def walk(node):
+    if node.get("pid") == int(os.environ["PID"]) and node.get("app_id"):
+        r, c = node["rect"], node["window_rect"]
+        print(r["x"] + c["x"], r["y"] + c["y"], c["width"], c["height"])
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))'
 }
 
 # A screenshot of the first output (sway has no X screen).
