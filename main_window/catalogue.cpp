@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The picture catalogue and the activation check.
+// The picture catalogue.
 //
 // Decided here where the classic program left it open: the catalogue has no
 // cap (FolderList grows with the drive, FolderCount is 32-bit); List1 keeps
@@ -9,7 +9,8 @@
 // first found with; a folder that cannot be read is skipped without a number;
 // a walk that an event delivered during its yields makes pointless (a new
 // walk asked for, the catalogue emptied by a change of drive, the end of the
-// program) ends at once, cleanly, and nothing is listed twice.
+// program, the catalogue put away by unticking its box) ends at once,
+// cleanly, leaves no part of a catalogue behind, and nothing is listed twice.
 
 #include "main_window/catalogue.h"
 
@@ -23,9 +24,7 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/saved_pointer.h"
-#include "platform/host/host.h"
 #include "platform/user/window_functions.h"
-#include "preview/form2.h"
 #include "preview/handoff.h"
 #include "preview/preview.h"
 
@@ -45,29 +44,47 @@ namespace {
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr QRgb kGrey = qRgb(128, 128, 128);
 
-// The walk in progress, if any.
+// Where the catalogue's walk stands. Events delivered during the walk's
+// yields may ask for another walk or make the running one pointless; the
+// walk looks at its phase after every yield.
+enum class WalkPhase {
+    Idle,             // no walk runs
+    Walking,
+    EmptyingOwnList,  // the walk empties List1 itself, which does not end it
+    AskedAgain,       // another walk was asked for: this one gives way to it
+    Ended,            // the catalogue it fills was emptied or put away
+};
+
 struct WalkState {
-    bool running = false;
-    bool restart = false;    // another walk was asked for meanwhile
-    bool cancelled = false;  // the catalogue it fills was emptied meanwhile
-    bool ownClear = false;   // the walk is emptying List1 itself
-    std::string from;        // the folder the walk starts from; empty: the drive's root
+    WalkPhase phase = WalkPhase::Idle;
+    std::string from;  // the folder the walk starts from; empty: the drive's root
     struct IdentityHash {
         std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
             return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
         }
     };
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdentityHash> walked;  // folders numbered, by identity
+
+    bool running() const { return phase != WalkPhase::Idle; }
+    // Whether the walk goes on after a yield.
+    bool goesOn() const { return phase == WalkPhase::Walking; }
 };
 WalkState& walkState() {
     static WalkState state;
     return state;
 }
 
-// Whether the host tells when the active window changes.
-bool& activeWindowTold() {
-    static bool told = false;
-    return told;
+// Empties List1 for the walk itself.
+void EmptyOwnList(WalkState& state) {
+    state.phase = WalkPhase::EmptyingOwnList;
+    ClearListBox(form3().List1);
+    state.phase = WalkPhase::Walking;
+}
+
+// The running walk, if any, ends at its next step.
+void EndRunningWalk() {
+    WalkState& state = walkState();
+    if (state.running()) state.phase = WalkPhase::Ended;
 }
 
 std::string rootOfDrive(const std::string& driveText) {
@@ -119,9 +136,7 @@ WalkEnd Walk() {
 
     f.Command2.setVisible(false);
     f.Label1.setVisible(true);
-    state.ownClear = true;
-    ClearListBox(f.List1);
-    state.ownClear = false;
+    EmptyOwnList(state);
     {
         ErrorResume resume;
         resume([&] { f.Dir2.setPath(state.from.empty() ? rootOfDrive(f.Drive1.Drive()) : state.from); });
@@ -154,7 +169,7 @@ WalkEnd Walk() {
         if (i % 10 == 0) {
             f.Label1.setCaption(std::to_string(i) + " / " + std::to_string(p.FolderCount));
             DoEvents();
-            if (state.restart || state.cancelled) return WalkEnd::Interrupted;
+            if (!state.goesOn()) return WalkEnd::Interrupted;
         }
         ++i;
         const std::string folder = p.FolderList[static_cast<std::size_t>(i)];
@@ -172,9 +187,12 @@ WalkEnd Walk() {
 }
 
 // The end of a walk: the progress text goes, "Refresh List" comes back
-// disabled where the catalogue is shown, and the first entry is previewed.
+// disabled where the catalogue is shown, and the first entry is previewed. A
+// walk that was ended leaves no part of a catalogue behind, which ticking
+// the box again would take for the whole.
 void EndWalk(WalkEnd how) {
     Form3& f = form3();
+    if (how == WalkEnd::Interrupted && f.List1.ListCount() > 0) EmptyOwnList(walkState());
     f.Label1.setCaption("");
     f.Label1.setVisible(false);
     const bool catalogueShown = f.ShowAllFiles.Value() != 0;
@@ -187,27 +205,26 @@ void EndWalk(WalkEnd how) {
 
 void BuildCatalogue() {
     WalkState& state = walkState();
-    if (state.running) {
-        state.restart = true;
+    if (state.running()) {
+        state.phase = WalkPhase::AskedAgain;
         return;
     }
     struct Running {
-        explicit Running(WalkState& s) : s_(s) { s_.running = true; }
-        ~Running() { s_.running = false; }
+        explicit Running(WalkState& s) : s_(s) {}
+        ~Running() { s_.phase = WalkPhase::Idle; }
         WalkState& s_;
     } running(state);
     WalkEnd how;
     do {
-        state.restart = false;
-        state.cancelled = false;
+        state.phase = WalkPhase::Walking;
         how = Walk();
-    } while (state.restart);
+    } while (state.phase == WalkPhase::AskedAgain);
     EndWalk(how);
 }
 
 void BuildCatalogueOf(const std::string& folder) {
     WalkState& state = walkState();
-    if (state.running) return;
+    if (state.running()) return;
     state.from = folder;
     BuildCatalogue();
     state.from.clear();
@@ -228,7 +245,7 @@ void AddFolderFiles(int position) {
 
 void ClearListBox(ListBox& list) {
     WalkState& state = walkState();
-    if (state.running && !state.ownClear && &list == &form3().List1) state.cancelled = true;
+    if (state.phase == WalkPhase::Walking && &list == &form3().List1) state.phase = WalkPhase::Ended;
     const HWND focused = GetFocus();
     const bool enabled = list.Enabled();
     const bool visible = list.Visible();
@@ -310,6 +327,9 @@ void Form3::ShowAllFiles_Click() {
     const SavedPointer savedPointer;
     Screen().setMousePointer(kPointerHourglass);
     if (ShowAllFiles.Value() == 0) {
+        // Put away during a walk, the catalogue is not finished: the walk
+        // ends, as at a change of drive, and the next tick walks again.
+        EndRunningWalk();
         std::string keep;
         if (List1.ListCount() > 0 && List1.ListIndex() >= 0) keep = List1.Text().substr(0, List1.Text().find('\t'));
         List1.setVisible(false);
@@ -338,8 +358,13 @@ void Form3::ShowAllFiles_Click() {
     List1.setVisible(true);
     List1.setEnabled(true);
     Command2.setVisible(true);
-    if (List1.ListCount() == 0) {
+    // Ticked again while the walk it put away has yet to end: that walk
+    // gives way to a new one.
+    if (List1.ListCount() == 0 || walkState().running()) {
         BuildCatalogue();
+        // The box was unticked during the walk: the file view it brought
+        // back stays as it is.
+        if (ShowAllFiles.Value() == 0) return;
         Command2.setEnabled(false);
     }
     Dir1.setForeColor(kGrey);
@@ -368,56 +393,5 @@ void Form3::List1_Click() {
 }
 
 void Form3::List1_DblClick() { HandOffSelectedEntry(); }
-
-void WatchTheActiveWindow(Form3& form) {
-    // The check's only input is the active window: while it stays as the
-    // last tick saw it, a tick would find nothing to do, so Timer1 rests
-    // until the host says it changed, and then ticks as before.
-    Form3* watched = &form;
-    activeWindowTold() = host().watchActiveWindow([watched] { watched->Timer1.wake(); });
-}
-
-void Form3::Timer1_Timer() {
-    ProgramState& p = program();
-    // The classic check took any window but Form3 and Form2 for another
-    // application. A message box or the About window is the program's own,
-    // and a moment with no active window at all (a menu closing) is nobody's:
-    // counted as leaving, closing a box would count as coming back, and a
-    // picture that cannot be loaded would be previewed again and its message
-    // shown again without end. Leaving is another application's window
-    // becoming active; coming back is Form3's or Form2's.
-    const HWND active = GetActiveWindow();
-    const bool ownForm = active != 0 && (active == hWnd() || active == form2().hWnd());
-    const bool away = host().otherApplicationActive();
-    // Nothing changes until the active window does.
-    auto rest = [&] {
-        const bool settled = p.OwnWindowActive != False ? !away : !ownForm;
-        if (activeWindowTold() && settled) Timer1.park();
-    };
-    if (p.OwnWindowActive != False) {
-        if (away) p.OwnWindowActive = False;
-        rest();
-        return;
-    }
-    if (!ownForm) {
-        rest();
-        return;
-    }
-    ReadDesktopColor();
-    if (ShowAllFiles.Value() != 0) {
-        Command2.setEnabled(true);
-        List1_Click();
-    } else {
-        const std::string remembered = File1.FileName();
-        File1.Refresh();
-        if (File1.ListCount() > 0) {
-            SelectFileByName(remembered);
-            // Selecting raises File1's Click, which previews the picture.
-            if (File1.ListIndex() < 0) File1.setListIndex(0);
-        }
-    }
-    p.OwnWindowActive = True;
-    rest();
-}
 
 }  // namespace kestrelle

@@ -2,8 +2,8 @@
 #pragma once
 // The picture catalogue: every picture of a drive in one sorted list, List1,
 // built by a breadth-first walk of the drive's folders with the hidden lists
-// Dir2 and File2; and the activation check that refreshes the browser or the
-// catalogue when the user comes back to the program.
+// Dir2 and File2 (the activation check, which refreshes it when the user
+// comes back to the program, is activation.h's).
 
 #include <string>
 
@@ -42,8 +42,6 @@ void SelectFileByName(const std::string& name);
 // How List1 shows an entry: the file name, and in a second, greyed column
 // the folder its number stands for.
 void ShowEntriesWithTheirFolders(forms::ListBox& list);
-// Lets Timer1 rest while the active window stays as its last tick saw it.
-void WatchTheActiveWindow(Form3& form);
 // Hands the selected catalogue entry to the paint program.
 void HandOffSelectedEntry();
 

@@ -2,6 +2,7 @@
 #include "main_window/form3.h"
 
 #include "app/artwork/artwork.h"
+#include "main_window/activation.h"
 #include "main_window/catalogue.h"
 #include "main_window/extra_pictures.h"
 #include "platform/files/masks.h"

@@ -75,15 +75,16 @@ public:
     // The wallpaper installation (wallpaper.cpp).
     void Command1_Click();
 
-    // The options of the desktop preview (preview/preview.cpp).
+    // The options of the desktop preview (options.cpp).
     void TileChecked_Click();
     void ResizableChecked_Click();
 
-    // The catalogue and the activation check (catalogue.cpp).
+    // The catalogue (catalogue.cpp).
     void ShowAllFiles_Click();
     void Command2_Click();
     void List1_Click();
     void List1_DblClick();
+    // The activation check (activation.cpp).
     void Timer1_Timer();
 };
 

@@ -111,30 +111,4 @@ void ApplyPreviewFrame() {
     }
 }
 
-void Form3::ResizableChecked_Click() {
-    PictureBox& pic = form2().DestinationPic;
-    if (form3().ResizableChecked.Value() != 0) {
-        pic.setWidth(pic.Width() + 2);
-        pic.setHeight(pic.Height() + 2);
-        pic.setTop(pic.Top() - 1);
-        pic.setLeft(pic.Left() - 1);
-    } else {
-        // The border goes first (keeping the outer size), so the client area
-        // never shrinks under the interior: a stretched picture would lose
-        // its last columns and rows to the natural one.
-        pic.setBorderStyle(0);
-        pic.setWidth(pic.Width() - 2);
-        pic.setHeight(pic.Height() - 2);
-        pic.setTop(pic.Top() + 1);
-        pic.setLeft(pic.Left() + 1);
-    }
-    ApplyPreviewFrame();
-    RenderDesktopPreview();
-}
-
-void Form3::TileChecked_Click() {
-    RenderDesktopPreview();
-    ApplyPreviewFrame();
-}
-
 }  // namespace kestrelle

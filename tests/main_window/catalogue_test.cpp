@@ -377,6 +377,70 @@ TEST_F(CatalogueTest, LeavingTheCatalogueAndChangingDriveEndsTheWalk) {
     EXPECT_TRUE(form3().File1.Visible());
 }
 
+// Unticking the box during a walk ends the walk as a change of drive does:
+// the file view it brings back is usable at once (the folder list black and
+// enabled, a click opens a folder), and no part of a catalogue is left to be
+// taken for the whole when the box is ticked again.
+TEST_F(CatalogueTest, UntickingDuringTheWalkEndsItAndLeavesTheFileViewUsable) {
+    makeFolders("many", 40);
+    writeBitmap("many/f00039/inner/late.bmp", pattern(3, 2));  // numbered last, 44
+    writeBitmap("pics/p.bmp", pattern(6, 6));
+    startProgram();
+    int yields = 0;
+    atEachYield([&] {
+        if (++yields < 2) return false;
+        check(false);
+        return true;
+    });
+
+    check(true);
+
+    EXPECT_LT(program().FolderCount, 44) << "the walk went on to the end";
+    EXPECT_TRUE(entries().empty()) << "a part of the catalogue was kept";
+    EXPECT_TRUE(form3().File1.Visible() && form3().File1.Enabled());
+    EXPECT_FALSE(form3().List1.Visible() || form3().List1.Enabled());
+    EXPECT_TRUE(form3().Dir1.Enabled()) << "the folder list was left disabled";
+    EXPECT_EQ(form3().Dir1.ForeColor(), qRgb(0, 0, 0));
+    EXPECT_FALSE(form3().Command2.Visible());
+    EXPECT_FALSE(form3().Label1.Visible());
+    runHandler([] { form3().Dir1.setPath("c:\\"); });
+    clickRow(form3().Dir1.view(), dirRow("c:\\many"));
+    EXPECT_EQ(form3().File1.Path(), "c:\\many") << "a click in the folder list opened nothing";
+
+    check(true);
+    EXPECT_EQ(program().FolderCount, 44);
+    EXPECT_EQ(entries(), (Names{"late.bmp\t\t44", "p.bmp\t\t3"}));
+    EXPECT_FALSE(form3().Dir1.Enabled());
+}
+
+// Unticked and ticked again before the walk noticed: the walk gives way to a
+// new one, and the catalogue view ends as a walk from a single tick does.
+TEST_F(CatalogueTest, TickedAgainDuringTheWalkItPutAwayTheDriveIsWalkedWhole) {
+    makeFolders("many", 40);
+    writeBitmap("many/f00039/inner/late.bmp", pattern(3, 2));  // numbered last, 44
+    writeBitmap("pics/p.bmp", pattern(6, 6));                  // listed before the yield
+    startProgram();
+    int yields = 0;
+    atEachYield([&] {
+        if (++yields < 2) return false;
+        check(false);
+        check(true);
+        return true;
+    });
+
+    check(true);
+
+    EXPECT_EQ(program().FolderCount, 44);
+    EXPECT_EQ(entries(), (Names{"late.bmp\t\t44", "p.bmp\t\t3"}));
+    EXPECT_FALSE(form3().File1.Visible());
+    EXPECT_TRUE(form3().List1.Visible() && form3().List1.Enabled());
+    EXPECT_FALSE(form3().Dir1.Enabled());
+    EXPECT_EQ(form3().Dir1.ForeColor(), qRgb(128, 128, 128));
+    EXPECT_TRUE(form3().Command2.Visible());
+    EXPECT_FALSE(form3().Command2.Enabled());
+    EXPECT_EQ(form3().Picture1.clientPixels(), QSize(3, 2)) << "the first entry is previewed";
+}
+
 TEST_F(CatalogueTest, ExitDuringTheWalkEndsEverything) {
     makeFolders("many", 40);
     writeBitmap("many/f00039/late.bmp", pattern(3, 2));
