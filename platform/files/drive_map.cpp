@@ -117,7 +117,8 @@ FolderIndex readFolder(const fs::path& folder, const struct stat& info) {
     if (!listing) return index;
     index.names.reserve(listing->entries.size());
     for (auto& entry : listing->entries) {
-        std::string folded = names::foldCase(entry.name);
+        // A name is found by the form the lists show it in.
+        std::string folded = names::foldCase(names::shownName(entry.name));
         index.names.push_back({std::move(folded), std::move(entry.name)});
     }
     std::sort(index.names.begin(), index.names.end());
@@ -437,9 +438,8 @@ std::optional<std::string> DriveMap::toDos(const fs::path& hostPath) const {
     for (const auto& part : rest) {
         const std::string name = part.string();
         if (name.empty() || name == ".") continue;
-        if (!names::isShowable(name)) return std::nullopt;
         if (!first) out += '\\';
-        out += name;
+        out += names::shownName(name);
         first = false;
     }
     return out;

@@ -91,8 +91,9 @@ public:
     bool refreshVolumes(const std::vector<MountedVolume>& mounted, std::optional<char> keep = std::nullopt);
 
     // The host path of a drive-letter path. Each name is looked up exactly
-    // first, then without regard to case (the lists show names in lower
-    // case). The last name may be missing (a file about to be written); a
+    // first, then without regard to case and as the lists show the names of
+    // the folder (in lower case, U+FFFD for what cannot be shown: the first
+    // in byte order of the names that show alike). The last name may be missing (a file about to be written); a
     // missing folder on the way is an error, as is an unknown or not-ready
     // drive and a link that leads out of the drive.
     Result<std::filesystem::path> toHost(std::string_view dosPath) const;
@@ -107,8 +108,8 @@ public:
 
     // The drive-letter form of a host path: the drive whose folder holds it
     // most closely (c: before z: for a file in the home folder), then the
-    // names as they are on disk. nullopt when no drive holds it or a name on
-    // the way cannot be shown in a drive-letter path.
+    // names as they are on disk, in the form they show in (names::shownName).
+    // nullopt when no drive holds it.
     std::optional<std::string> toDos(const std::filesystem::path& hostPath) const;
 
     // Makes a folder reachable: when it lies inside a drive already, that

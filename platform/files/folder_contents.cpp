@@ -140,8 +140,13 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
     else files.reserve(listing.entries.size());
     for (auto& entry : listing.entries) {
         const std::string& name = entry.name;
-        ascii = ascii && isAscii(name);
-        bool listed = !names::isHidden(name) && names::isShowable(name) && entry.type != DirectoryEntry::Type::Other;
+        // A name that cannot be shown as it is (not UTF-8, a control
+        // character, a backslash) is listed in the form it is shown in; the
+        // names told to the translation are every name's own, so none are
+        // told for such a folder and the translation reads it itself.
+        const bool showable = names::isShowable(name);
+        ascii = ascii && showable && isAscii(name);
+        bool listed = !names::isHidden(name) && entry.type != DirectoryEntry::Type::Other;
         if (listed && entry.link) {
             std::error_code ec;
             if (!root) {
@@ -155,7 +160,7 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
             if (ascii) others.push_back({names::lowerCase(name), std::move(entry.name)});
             continue;
         }
-        std::string shown = names::lowerCase(name);
+        std::string shown = names::lowerCase(showable ? name : names::shownName(name));
         if (entry.type == DirectoryEntry::Type::Folder) subfolders.push_back({std::move(shown), std::move(entry.name)});
         else if (!pick) files.push_back({std::move(shown), std::move(entry.name)});
         else if (pick->masks.matches(shown)) contents.picked.push_back(std::move(shown));

@@ -2,9 +2,10 @@
 #pragma once
 // One read of a folder as the folder and file lists see it, and how the
 // entries of a host folder become it: names in lower case sorted by byte
-// order (code-point order of their UTF-8), hidden (dot) names, names that
-// cannot be shown in a drive-letter path and links that lead out of the drive
-// left out, a name that differs from another only in case shown once. The
+// order (code-point order of their UTF-8), names that cannot be shown as
+// they are in the form names::shownName gives them, hidden (dot) names and
+// links that lead out of the drive left out, a name that shows as another
+// does (differing only in case, or in what shows as U+FFFD) shown once. The
 // making is pure (the host folder's entries in, the contents out) apart from
 // resolving the targets of symbolic links, and may run on any thread.
 

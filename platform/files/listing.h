@@ -2,9 +2,10 @@
 #pragma once
 // What the drive, folder and file lists show: the subfolders of a folder and
 // its files, as names in lower case sorted by byte order (code-point order of
-// their UTF-8). Hidden (dot) names, names that cannot be shown in a
-// drive-letter path, and links that lead out of the drive are left out. A
-// name that differs from another only in case is shown once. An empty folder
+// their UTF-8); a name that cannot be shown as it is (not UTF-8, a control
+// character, a backslash) shows with U+FFFD in their place
+// (names::shownName). Hidden (dot) names and links that lead out of the drive
+// are left out. A name that shows as another does is shown once. An empty folder
 // gives an empty list; a folder that cannot be opened, or a drive that is not
 // ready, gives an error.
 //

@@ -47,6 +47,19 @@ bool isShowable(std::string_view name) {
     return true;
 }
 
+std::string shownName(std::string_view name) {
+    if (isShowable(name)) return std::string(name);
+    // Qt's decoder puts U+FFFD where the bytes are not UTF-8, as it does
+    // for every message that names a file.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u <= 0x9f) || u == u'\\') c = QChar::ReplacementCharacter;
+    }
+    return toStd(text);
+}
+
 bool isHidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 std::string lowerCase(std::string_view utf8) {

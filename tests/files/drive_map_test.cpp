@@ -351,8 +351,11 @@ TEST_F(DriveTree, ToDos) {
     EXPECT_EQ(withRoot.toHost(outside).value(), tree / "outside");
 
     EXPECT_EQ(map.toDos(tree / "outside"), std::nullopt);
+    // A name that cannot be shown as it is: in the form it shows in, which
+    // leads back to it.
     tree.dir("c/bad\tname");
-    EXPECT_EQ(map.toDos(tree / "c/bad\tname"), std::nullopt);
+    EXPECT_EQ(map.toDos(tree / "c/bad\tname"), "c:\\bad\xef\xbf\xbdname");
+    EXPECT_EQ(map.toHost("c:\\bad\xef\xbf\xbdname").value(), tree / "c/bad\tname");
 }
 
 TEST_F(DriveTree, ReachGivesAnOutsideFolderTheFirstFreeLetterFromW) {

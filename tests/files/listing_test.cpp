@@ -151,19 +151,87 @@ TEST(FolderContentsNames, ByteOrderWhateverTheNamesShare) {
     }
 }
 
+// Names that cannot be shown as they are, as real disks hold them: a Latin-1
+// name from an old disk, control characters, a backslash. Each is listed in
+// the form it shows in (U+FFFD in place of what cannot be shown) and found
+// again on disk by its own bytes from that form, as a file to open and as a
+// folder to go into; a name that shows as another does is listed once.
+TEST(UnshowableNames, AreListedAsTheyShowAndOpenedByTheirOwnBytes) {
+    TempTree tree;
+    testing::HostScope host;
+    const std::string fffd = "\xef\xbf\xbd";
+    struct Row {
+        const char* what;
+        std::string onDisk;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"Latin-1", "Caf\xe9.bmp", "caf" + fffd + ".bmp"},
+        {"two bytes that are no UTF-8", "\xff\xfe.bmp", fffd + fffd + ".bmp"},
+        {"a UTF-8 sequence cut short", "cut\xc3.bmp", "cut" + fffd + ".bmp"},
+        {"TAB", "tab\there.bmp", "tab" + fffd + "here.bmp"},
+        {"newline", "new\nline.bmp", "new" + fffd + "line.bmp"},
+        {"CR", "cr\rhere.bmp", "cr" + fffd + "here.bmp"},
+        {"ESC", "esc\x1b[31m.bmp", "esc" + fffd + "[31m.bmp"},
+        {"DEL", "del\x7f.bmp", "del" + fffd + ".bmp"},
+        {"a C1 control", "nel\xc2\x85.bmp", "nel" + fffd + ".bmp"},
+        {"backslash", "back\\slash.bmp", "back" + fffd + "slash.bmp"},
+    };
+    Names expected;
+    for (const Row& row : rows) {
+        tree.file("c/pics/" + row.onDisk, row.onDisk);
+        expected.push_back(row.shown);
+    }
+    tree.file("c/pics/plain.bmp");
+    expected.push_back("plain.bmp");
+    std::sort(expected.begin(), expected.end());
+    tree.file("c/pics/Old\xe9\tdir/inside.bmp", "inside");
+    const DriveMap map({{'c', tree / "c", {}}});
+
+    const auto files = listFiles(map, "c:\\pics", "*.bmp");
+    ASSERT_TRUE(files.ok()) << files.error().message;
+    EXPECT_EQ(*files, expected);
+    for (const Row& row : rows) {
+        const auto found = map.toHost("c:\\pics\\" + row.shown);
+        ASSERT_TRUE(found.ok()) << row.what << ": " << found.error().message;
+        EXPECT_EQ(testing::readAll(*found), row.onDisk) << row.what << ": another file was found";
+    }
+
+    const std::string folder = "old" + fffd + fffd + "dir";
+    const auto folders = listFolders(map, "c:\\pics");
+    ASSERT_TRUE(folders.ok()) << folders.error().message;
+    EXPECT_EQ(*folders, Names{folder});
+    const auto inside = listFiles(map, "c:\\pics\\" + folder, "*.bmp");
+    ASSERT_TRUE(inside.ok()) << inside.error().message;
+    EXPECT_EQ(*inside, Names{"inside.bmp"});
+    const auto file = map.toHost("c:\\pics\\" + folder + "\\inside.bmp");
+    ASSERT_TRUE(file.ok()) << file.error().message;
+    EXPECT_EQ(testing::readAll(*file), "inside");
+    // The way back: a host path in such a folder in drive-letter form.
+    EXPECT_EQ(map.toDos(tree / "c/pics/Old\xe9\tdir/inside.bmp"), "c:\\pics\\Old" + fffd + fffd + "dir\\inside.bmp");
+
+    // Two names that show alike: listed once, the first in byte order opened.
+    tree.file("c/twins/x\x01.bmp", "first");
+    tree.file("c/twins/x\x02.bmp", "second");
+    const auto twins = listFiles(map, "c:\\twins", "*.bmp");
+    ASSERT_TRUE(twins.ok()) << twins.error().message;
+    EXPECT_EQ(*twins, Names{"x" + fffd + ".bmp"});
+    const auto twin = map.toHost("c:\\twins\\x" + fffd + ".bmp");
+    ASSERT_TRUE(twin.ok()) << twin.error().message;
+    EXPECT_EQ(testing::readAll(*twin), "first");
+}
+
 class ListingTree : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"b.BMP", "a.bmp", "c.ico", "d.wmf", "e.rle", "f.dib", "g.txt",
                                  "X.bmp", "x.BMP", "Ünïcode.BMP", "zz.bmp",
                                  // not listed:
-                                 ".hidden.bmp", "tab\there.bmp", "back\\slash.bmp", "new\nline.bmp",
-                                 "\xff\xfe.bmp"})
+                                 ".hidden.bmp"})
             tree.file(std::string("c/pics/") + name);
         tree.dir("c/pics/Sub");
         tree.dir("c/pics/alpha");
         tree.dir("c/pics/.git");
-        tree.dir("c/pics/bad\x01name");
         tree.dir("c/pics/folder.bmp");  // a folder is never a file
         tree.dir("c/empty");
         tree.file("outside/o.bmp");

@@ -6,6 +6,7 @@
 
 #include "platform/files/drive_map.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/remove_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ public:
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
-    ~TempTree() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
+    ~TempTree() { removeTree(root_); }
 
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path operator/(std::string_view relative) const { return root_ / relative; }

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -267,6 +268,52 @@ TEST_F(CatalogueTest, ComingBackReReadsTheFolderAndKeepsOrReplacesTheSelection) 
     runHandler([] { form3().Timer1_Timer(); });
     EXPECT_EQ(form3().File1.FileName(), "a.bmp") << "the file went: the first one is selected";
     EXPECT_EQ(form3().Picture1.clientPixels(), QSize(5, 5));
+}
+
+// Names a real disk may hold that cannot be shown as they are: each picture
+// is listed, in the file list and in the catalogue, with U+FFFD where its name
+// cannot be shown, and a click previews that very file (each is of its own
+// size); a folder of such a name is walked and followed like any other.
+TEST_F(CatalogueTest, NamesThatCannotBeShownAsTheyAreAreListedAndPreviewedFromTheirOwnFiles) {
+    const std::string fffd = "\xef\xbf\xbd";
+    struct Row {
+        std::string onDisk, shown;
+        QSize size;
+    };
+    const Row rows[] = {
+        {"pics/caf\xe9.bmp", "caf" + fffd + ".bmp", {3, 2}},
+        {"pics/tab\there.bmp", "tab" + fffd + "here.bmp", {4, 2}},
+        {"pics/new\nline.bmp", "new" + fffd + "line.bmp", {5, 2}},
+        {"pics/cr\rhere.bmp", "cr" + fffd + "here.bmp", {6, 2}},
+        {"pics/back\\slash.bmp", "back" + fffd + "slash.bmp", {7, 2}},
+        {"pics/old\xe9\x1b/esc\x1b.bmp", "esc" + fffd + ".bmp", {8, 2}},
+    };
+    for (const Row& row : rows) writeBitmap(row.onDisk, pattern(row.size.width(), row.size.height()));
+    startProgram();
+    const std::string oldFolder = "c:\\pics\\old" + fffd + fffd;
+    EXPECT_EQ(fileList(), (Names{"back" + fffd + "slash.bmp", "caf" + fffd + ".bmp", "cr" + fffd + "here.bmp",
+                                 "new" + fffd + "line.bmp", "tab" + fffd + "here.bmp"}));
+    for (int i = 0; i < 5; ++i) {
+        runHandler([i] { form3().File1.setListIndex(i); });
+        EXPECT_TRUE(host_->messageBoxes.empty()) << form3().File1.FileName() << ": " << host_->messageBoxes.front().text;
+    }
+
+    check(true);
+
+    EXPECT_EQ(folders(), (Names{"c:\\", "c:\\pics", oldFolder}));
+    Names expected;
+    for (const Row& row : rows) expected.push_back(row.shown + "\t\t" + (row.shown.starts_with("esc") ? "3" : "2"));
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(entries(), expected);
+    for (const Row& row : rows) {
+        const int index = static_cast<int>(std::find(expected.begin(), expected.end(),
+                                                     row.shown + "\t\t" + (row.shown.starts_with("esc") ? "3" : "2")) -
+                                           expected.begin());
+        runHandler([index] { form3().List1.setListIndex(index); });
+        EXPECT_EQ(form3().Picture1.clientPixels(), row.size) << row.shown;
+    }
+    EXPECT_EQ(form3().Dir1.Path(), oldFolder) << "the folder list follows an entry into that folder";
+    EXPECT_TRUE(host_->messageBoxes.empty()) << host_->messageBoxes.front().text;
 }
 
 TEST_F(CatalogueTest, AFolderReachedAgainThroughALinkIsWalkedOnce) {

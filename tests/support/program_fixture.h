@@ -10,6 +10,7 @@
 #include "platform/forms/runtime.h"
 #include "platform/picture/picture.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/remove_tree.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -46,6 +47,9 @@ protected:
         destroyWindows();
         resetProgramState();
         swapHost(std::move(previousHost_));
+        // Qt's removal skips names that are not UTF-8 and trees deeper than
+        // a path can reach; the bytes are removed as they are first.
+        removeTree(root_);
     }
 
     // Runs the start-up sequence (the main window's load handling) as the
