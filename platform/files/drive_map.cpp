@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/files/drive_map.h"
 
+#include "platform/common/long_path.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/names.h"
 #include "platform/host/directory_reader.h"
@@ -144,7 +145,7 @@ FolderIndexes& folderIndexes() {
 
 std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const std::string& name) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+    if (!statLongPath(folder, info)) return std::nullopt;
     FolderIndexes& indexes = folderIndexes();
     const std::lock_guard<std::mutex> lock(indexes.guard);
     const std::string wanted = names::foldCase(name);
@@ -155,7 +156,7 @@ std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const st
         // and a miss reads the folder again.
         const std::string* match = it->second.find(wanted);
         struct stat entry {};
-        if (match && ::lstat((folder / *match).c_str(), &entry) == 0) return *match;
+        if (match && statLongPath(folder / *match, entry, false)) return *match;
     }
     FolderIndex& index = indexes.slot(folder);
     index = readFolder(folder, info);
@@ -164,15 +165,28 @@ std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const st
     return *match;
 }
 
-// Where a symbolic link leads, resolved as far as its target exists.
-fs::path linkTarget(const fs::path& link) {
+// Where a symbolic link leads, resolved as far as its target exists;
+// nullopt when that cannot be told (a link deeper than a path can reach),
+// and then it is not followed.
+std::optional<fs::path> linkTarget(const fs::path& link) {
     std::error_code ec;
     fs::path target = fs::canonical(link, ec);
     if (!ec) return target;
     fs::path text = fs::read_symlink(link, ec);
-    if (ec) return link;
+    if (ec) return std::nullopt;
     if (text.is_relative()) text = link.parent_path() / text;
     return resolved(text);
+}
+
+// The status of a host entry, of the link itself unless `follow`, whatever
+// the length of its path (a folder deep in a tree).
+fs::file_status entryStatus(const fs::path& path, bool follow) {
+    struct stat info {};
+    if (!statLongPath(path, info, follow)) return fs::file_status(fs::file_type::not_found);
+    if (S_ISLNK(info.st_mode)) return fs::file_status(fs::file_type::symlink);
+    if (S_ISDIR(info.st_mode)) return fs::file_status(fs::file_type::directory);
+    if (S_ISREG(info.st_mode)) return fs::file_status(fs::file_type::regular);
+    return fs::file_status(fs::file_type::unknown);
 }
 
 std::unique_ptr<DriveMap>& processMap() {
@@ -377,11 +391,11 @@ Result<fs::path> DriveMap::translate(std::string_view dosPath, bool followLastLi
 
         // The exact name first: one stat per level, no listing.
         fs::path candidate = current / name;
-        fs::file_status st = fs::symlink_status(candidate, ec);
+        fs::file_status st = entryStatus(candidate, false);
         if (!fs::exists(st)) {
             if (auto match = caseInsensitiveMatch(current, name)) {
                 candidate = current / *match;
-                st = fs::symlink_status(candidate, ec);
+                st = entryStatus(candidate, false);
             }
         }
         if (!fs::exists(st)) {
@@ -391,18 +405,18 @@ Result<fs::path> DriveMap::translate(std::string_view dosPath, bool followLastLi
 
         if (fs::is_symlink(st) && last && !followLastLink) return candidate;
         if (fs::is_symlink(st)) {
-            const fs::path target = linkTarget(candidate);
-            if (!within(target, root))
+            const std::optional<fs::path> target = linkTarget(candidate);
+            if (!target || !within(*target, root))
                 return makeError("\"" + std::string(dosPath) + "\" leads outside drive " +
                                  std::string{*letter, ':'});
-            if (!fs::exists(target, ec)) {
+            if (!fs::exists(entryStatus(*target, true))) {
                 // A dangling link inside the drive: fine as a file to write.
                 if (last) return candidate;
                 return makeError("path not found: \"" + std::string(dosPath) + "\"");
             }
-            candidate = target;
+            candidate = *target;
         }
-        if (!last && !fs::is_directory(candidate, ec))
+        if (!last && !fs::is_directory(entryStatus(candidate, true)))
             return makeError("not a folder: \"" + name + "\" in \"" + std::string(dosPath) + "\"");
         current = candidate;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/std_picture.h"
 
+#include "platform/common/long_path.h"
 #include "platform/files/drive_map.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/off_thread.h"
@@ -115,8 +116,8 @@ StdPicture LoadPicture(const std::string& dosPath) {
 }
 
 StdPicture loadPictureFromHost(const std::filesystem::path& hostPath) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(hostPath, ec)) raise(kErrFileNotFound, hostPath.string());
+    struct stat info {};
+    if (!statLongPath(hostPath, info) || !S_ISREG(info.st_mode)) raise(kErrFileNotFound, hostPath.string());
     // Read and decoded off the user-interface thread: a large or hostile
     // file keeps the windows painting while it loads (off_thread.h).
     StdPicture loaded;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/host/directory_reader.h"
 
+#include "platform/common/long_path.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -30,7 +32,8 @@ Error systemError(const std::filesystem::path& folder, const char* what, int err
 Result<DirectoryListing> readDirectoryEntries(const std::filesystem::path& folder) {
     // The folder's entries straight from getdents64 into one buffer: one
     // open, one fstat for the identity, and the reads, nothing more.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder deep in a tree may have a path longer than one call takes.
+    const int fd = openLongPath(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return systemError(folder, "cannot open folder", errno);
     struct Closer {
         int fd;

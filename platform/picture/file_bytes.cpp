@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/picture/file_bytes.h"
 
+#include "platform/common/long_path.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -102,7 +104,7 @@ private:
 Result<FileBytes> FileBytes::open(const std::filesystem::path& file, std::uintmax_t maxBytes) {
     FileBytes out;
     out.name_ = file.string();
-    out.fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    out.fd_ = openLongPath(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (out.fd_ < 0) return makeError(out.name_ + ": " + std::strerror(errno));
     struct stat info {};
     if (::fstat(out.fd_, &info) != 0) return makeError(out.name_ + ": " + std::strerror(errno));

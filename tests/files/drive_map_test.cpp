@@ -3,6 +3,7 @@
 #include "platform/files/volumes.h"
 
 #include "tests/files/temp_tree.h"
+#include "tests/support/deep_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +357,27 @@ TEST_F(DriveTree, ToDos) {
     tree.dir("c/bad\tname");
     EXPECT_EQ(map.toDos(tree / "c/bad\tname"), "c:\\bad\xef\xbf\xbdname");
     EXPECT_EQ(map.toHost("c:\\bad\xef\xbf\xbdname").value(), tree / "c/bad\tname");
+}
+
+// Deeper than a path can reach (1,500 levels, 7,500 bytes): a file at the
+// bottom is found in any case, and a link there that leads out of the drive
+// is refused.
+TEST_F(DriveTree, PathsDeeperThanOneCallReaches) {
+    const int bottom = testing::makeDeepChain(tree / "c/deep", "Lvl_", 1500);
+    ASSERT_GE(bottom, 0);
+    ASSERT_TRUE(testing::writeFileAt(bottom, "Sky.BMP", "deep sky"));
+    ASSERT_EQ(::symlinkat((tree / "outside").c_str(), bottom, "out"), 0);
+    ::close(bottom);
+    std::string dos = "c:\\deep";
+    for (int level = 0; level < 1500; ++level) dos += "\\lvl_";
+    const std::filesystem::path host = testing::deepChainPath(tree / "c/deep", "Lvl_", 1500);
+
+    const auto found = map.toHost(dos + "\\sky.bmp");
+    ASSERT_TRUE(found.ok()) << found.error().message.substr(0, 200);
+    EXPECT_EQ(*found, host / "Sky.BMP");
+    EXPECT_FALSE(map.toHost(dos + "\\out\\stolen.bmp").ok()) << "a link out of the drive was followed";
+    const auto missing = map.toHost(dos + "\\none\\x.bmp");
+    EXPECT_FALSE(missing.ok());
 }
 
 TEST_F(DriveTree, ReachGivesAnOutsideFolderTheFirstFreeLetterFromW) {

@@ -10,7 +10,9 @@
 #include "platform/files/listing.h"
 #include "preview/form2.h"
 #include "tests/main_window/main_window_fixture.h"
+#include "tests/support/deep_tree.h"
 
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -372,6 +374,33 @@ TEST_F(CatalogueTest, MoreThanTenThousandFolders) {
     ASSERT_EQ(entries(), Names{"last.bmp\t\t10053"});
     EXPECT_EQ(folders().back(), "c:\\many\\f10049");
     EXPECT_EQ(form3().Picture1.clientPixels(), QSize(3, 2));
+}
+
+// A tree deeper than a path can reach (2,000 levels, a path of about 8,000
+// bytes at the bottom): the walk goes on to its bottom, the picture there is
+// listed under the last folder's number, and a click on it previews it and
+// takes the folder list down to it.
+TEST_F(CatalogueTest, ATreeDeeperThanAPathReachesIsWalkedToItsBottom) {
+    writeBitmap("pics/p.bmp", pattern(6, 6));
+    QFile written(QString::fromStdString(writeBitmap("bottom.bmp", pattern(5, 3)).string()));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const std::string bottom = written.readAll().toStdString();
+    fs::remove(driveC_ / "bottom.bmp");
+    const int deepest = makeDeepChain(driveC_ / "deep", "lvl", 2000);
+    ASSERT_GE(deepest, 0);
+    ASSERT_TRUE(writeFileAt(deepest, "Bottom.BMP", bottom));
+    ::close(deepest);
+    startProgram();
+
+    check(true);
+
+    ASSERT_EQ(program().FolderCount, 2003) << "the walk stopped at " << folders().back().size() << " characters";
+    EXPECT_GT(folders().back().size(), 8000u);
+    ASSERT_EQ(entries(), (Names{"bottom.bmp\t\t2003", "p.bmp\t\t3"}));
+    EXPECT_EQ(form3().Picture1.clientPixels(), QSize(5, 3)) << "the picture at the bottom was not previewed";
+    EXPECT_EQ(form3().Dir1.Path(), folders().back());
+    EXPECT_EQ(form3().File1.ListCount(), 1);
+    EXPECT_TRUE(host_->messageBoxes.empty()) << host_->messageBoxes.front().text;
 }
 
 TEST_F(CatalogueTest, ADriveChangeDuringTheWalkEndsItAndTheNewDriveIsWalkedOnce) {
