@@ -58,6 +58,9 @@ void Form3::Timer1_Timer() {
         return;
     }
     ReadDesktopColor();
+    // A volume may have gone while the user was away, and with it the drive
+    // shown (the host may not tell when it goes).
+    CheckShownDrive();
     if (ShowAllFiles.Value() != 0) {
         Command2.setEnabled(true);
         List1_Click();

@@ -7,12 +7,16 @@
 #include "app/program.h"
 #include "main_window/catalogue.h"
 #include "main_window/form3.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/drive_map.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
 #include "preview/handoff.h"
 #include "preview/preview.h"
 
 #include <cctype>
+#include <string>
+#include <vector>
 
 namespace kestrelle {
 
@@ -32,6 +36,7 @@ void Form3::Drive1_Change() {
         }
     }
     if (List1.ListCount() > 0) ClearListBox(List1);
+    if (p.LastDrive != Drive1.Drive()) driveBefore_ = p.LastDrive;
     p.LastDrive = Drive1.Drive();
     ShowDriveInCaption();
     if (ShowAllFiles.Value() != 0) {
@@ -49,6 +54,53 @@ void Form3::ShowDriveInCaption() {
     if (caption.empty() || drive.empty()) return;
     caption.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(drive.front())));
     ShowAllFiles.setCaption(caption);
+}
+
+namespace {
+
+// Whether a drive text names a drive that can be read now.
+bool readable(const std::string& driveText) {
+    const auto letter = dos::parseDriveText(driveText);
+    return letter && driveMap().checkReady(*letter).ok();
+}
+
+}  // namespace
+
+void Form3::CheckShownDrive() {
+    // Not a classic path: the classic drives never went while shown. A
+    // volume that went leaves the lists showing what is no longer there,
+    // and a click on them finds nothing; it is met as a drive that cannot
+    // be read is met when chosen.
+    if (goingBack_) return;
+    const std::string shown = Drive1.Drive();
+    const auto letter = dos::parseDriveText(shown);
+    const Drive* drive = letter ? driveMap().find(*letter) : nullptr;
+    if (!drive || !drive->volume) return;
+    // The volumes as they are now; the drive shown stays, not ready, when
+    // its volume is gone.
+    Drive1.Refresh();
+    drive = driveMap().find(*letter);
+    if (drive && drive->ready) return;
+    goingBack_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{goingBack_};
+
+    if (List1.ListCount() > 0) ClearListBox(List1);  // ends a walk of the drive too
+    Dir1.Clear();
+    File1.Clear();
+    MsgBox("Error reading drive " + shown, kOkOnly);
+    // The drive shown before, else the drive the program started on, else
+    // the first that can be read.
+    std::vector<std::string> candidates{driveBefore_, driveMap().driveText(dos::driveLetter(startFolder()).value_or('c'))};
+    for (int i = 0; i < Drive1.ListCount(); ++i) candidates.push_back(Drive1.List(i));
+    for (const std::string& back : candidates) {
+        if (back.empty() || dos::parseDriveText(back) == letter || !readable(back)) continue;
+        ErrorResume resume;
+        resume([&] { Drive1.setDrive(back); });
+        if (Err().Number == 0 && Drive1.Drive() != shown) return;
+    }
 }
 
 void Form3::Drive1_GotFocus() { program().LastDrive = Drive1.Drive(); }

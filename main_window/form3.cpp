@@ -10,6 +10,7 @@
 #include "platform/forms/off_thread.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/std_picture.h"
+#include "platform/host/host.h"
 #include "platform/picture/picture.h"
 #include "preview/preview.h"
 
@@ -119,6 +120,8 @@ Form3::Form3()
     Command2.setEnabled(false);
     ShowEntriesWithTheirFolders(List1);
     WatchTheActiveWindow(*this);
+    // A volume that goes while its drive is shown is met at once.
+    (void)host().watchMounts([this] { forms::runHandler([this] { CheckShownDrive(); }); });
     // Enter installs the wallpaper wherever the focus is, unless the focused
     // control has a use of its own for it: a push button, an icon button,
     // the folder list (which opens the highlighted folder).

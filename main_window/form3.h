@@ -17,6 +17,8 @@
 #include "platform/forms/picture_box.h"
 #include "platform/forms/timer.h"
 
+#include <string>
+
 namespace kestrelle {
 
 class Form3 : public forms::Form {
@@ -24,6 +26,10 @@ class Form3 : public forms::Form {
     // Open while the controls are built: the four lists that open the start
     // folder read it once between them. Declared first, built first.
     FolderReadScope startupReads_;
+    // The drive shown before the one Drive1 shows, to go back to when that
+    // one goes away; and whether that is being done.
+    std::string driveBefore_;
+    bool goingBack_ = false;
 
 public:
     Form3();
@@ -71,6 +77,10 @@ public:
     void File1_DblClick();
     // Puts the selected drive's letter at the end of the caption of ShowAllFiles.
     void ShowDriveInCaption();
+    // When the volume of the drive shown has gone (a stick pulled out): the
+    // lists are emptied, "Error reading drive" is shown, and the drive shown
+    // before is taken back as for a drive that cannot be read.
+    void CheckShownDrive();
 
     // The wallpaper installation (wallpaper.cpp).
     void Command1_Click();

@@ -87,6 +87,12 @@ void DirListBox::setListIndex(int index) {
     raiseEvent(Click);
 }
 
+void DirListBox::Clear() {
+    ancestors_.clear();
+    subfolders_.clear();
+    rowsChanged(-1);
+}
+
 QString DirListBox::rowText(int row) const {
     const auto r = static_cast<std::size_t>(row);
     if (r < ancestors_.size()) {

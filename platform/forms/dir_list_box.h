@@ -29,6 +29,8 @@ public:
     std::string List(int index) const;
     int ListIndex() const;
     void setListIndex(int index);
+    // Shows no folder at all, the path staying as it was (its drive went).
+    void Clear();
 
     std::function<void()> Change;
 

@@ -43,6 +43,11 @@ void FileListBox::setPattern(const std::string& pattern) {
 
 void FileListBox::Refresh() { read(path_, true); }
 
+void FileListBox::Clear() {
+    files_ = std::make_shared<const std::vector<std::string>>();
+    rowsChanged(-1);
+}
+
 std::string FileListBox::FileName() const { return List(selectedRow()); }
 
 std::string FileListBox::List(int index) const {

@@ -32,6 +32,8 @@ public:
     void setListIndex(int index);
     // Reads the folder again from the disk (the selection is lost).
     void Refresh();
+    // Shows no file at all, the path staying as it was (its drive went).
+    void Clear();
 
     int rowCount() const override { return ListCount(); }
     QString rowText(int row) const override { return QString::fromStdString(List(row)); }

@@ -8,6 +8,7 @@
 
 #include "platform/common/result.h"
 #include "platform/host/directory_reader.h"
+#include "platform/host/mount_table.h"
 
 #include <QImage>
 #include <QMargins>
@@ -79,6 +80,15 @@ public:
     // extra disks (platform/files/volumes.h says which), read anew on each
     // call, in no particular order.
     virtual std::vector<MountedVolume> mountedVolumes() const = 0;
+    // Every mount of the system, pseudo file systems included, as the
+    // kernel's mount table gives it now (mount_table.h).
+    virtual std::vector<MountPoint> mountPoints() const { return readMountTable(); }
+    // Asks to be told (on the user-interface thread) whenever something is
+    // mounted or unmounted. Returns whether the host will tell.
+    virtual bool watchMounts(std::function<void()> changed) {
+        (void)changed;
+        return false;
+    }
     // The process's working folder.
     virtual std::filesystem::path workingFolder() const = 0;
     // The home folder the password database gives the user the process runs

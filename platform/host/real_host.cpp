@@ -4,6 +4,7 @@
 #include "platform/autostart/autostart_entry.h"
 #include "platform/files/volumes.h"
 #include "platform/host/message_box_window.h"
+#include "platform/host/mount_watch.h"
 #include "platform/wallpaper/adapter.h"
 
 #include <QAbstractNativeEventFilter>
@@ -439,6 +440,12 @@ bool RealHost::watchActiveWindow(std::function<void()> changed) {
     watchContext_ = std::make_unique<QObject>();
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, watchContext_.get(), [changed] { changed(); });
     return true;
+}
+
+bool RealHost::watchMounts(std::function<void()> changed) {
+    if (!QCoreApplication::instance()) return false;
+    mountWatch_ = std::make_unique<MountWatch>(std::move(changed));
+    return mountWatch_->watching();
 }
 
 void RealHost::endProgram() {

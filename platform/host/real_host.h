@@ -15,6 +15,7 @@ namespace wallpaper {
 class Adapter;
 }
 class ActiveWindowWatch;
+class MountWatch;
 
 class RealHost : public Host {
 public:
@@ -38,12 +39,14 @@ public:
     QWidget* activeWindow() const override;
     bool otherApplicationActive() const override;
     bool watchActiveWindow(std::function<void()> changed) override;
+    bool watchMounts(std::function<void()> changed) override;
     void endProgram() override;
 
 private:
     std::unique_ptr<wallpaper::Adapter> wallpaper_;
     std::unique_ptr<ActiveWindowWatch> activeWatch_;
     std::unique_ptr<QObject> watchContext_;
+    std::unique_ptr<MountWatch> mountWatch_;
 };
 
 // Whether this processor has a floating-point unit, read from the processor.

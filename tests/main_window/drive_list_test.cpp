@@ -9,10 +9,14 @@
 
 #include <QComboBox>
 
+#include <string>
+#include <vector>
+
 namespace kestrelle::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using forms::runHandler;
 
 class DriveListTest : public MainWindowTest {
 protected:
@@ -97,6 +101,67 @@ TEST_F(DriveListTest, AVolumeTakenAwayGoesOnceTheListLeavesIt) {
     EXPECT_EQ(shown(), (std::vector<std::string>{"c: [tester]", "d: [DATA]", "z:"}));
     EXPECT_EQ(form3().Drive1.Drive(), "d: [DATA]");
     EXPECT_TRUE(host_->messageBoxes.empty());
+}
+
+// A stick pulled out while its drive is shown, whether the host tells at
+// once or the program finds it when the user comes back to it: the lists
+// are emptied while "Error reading drive" says so, once, and then show the
+// drive shown before, as for a drive that cannot be read; the catalogue of
+// the stick goes too, and the walk of that drive replaces it. The letter
+// leaves the drive list when it next opens.
+TEST_F(DriveListTest, AVolumeThatGoesWhileShownIsMetAsADriveThatCannotBeRead) {
+    for (const bool told : {true, false}) {
+        SCOPED_TRACE(told ? "told by the host" : "found on coming back");
+        host_->tellsMounts = told;
+        host_->volumes = {{disk_, "DATA", "/dev/sdb1", "ext4"}, {stick_, "USB STICK", "/dev/sdc1", "vfat"}};
+        host_->messageBoxes.clear();
+        writeBitmap("../vol/disk/data.bmp", pattern(5, 5));
+        startProgram();
+        host_->active = form3().window();
+        runHandler([] { form3().Timer1_Timer(); });
+        chooseDrive('d');
+        chooseDrive('e');
+        runHandler([] { form3().ShowAllFiles.setValue(1); });
+        ASSERT_EQ(form3().List1.ListCount(), 1);
+        ASSERT_EQ(form3().List1.List(0), "holiday.bmp\t\t1");
+
+        host_->volumes.pop_back();
+        int rowsDuringTheBox = -1;
+        host_->onMessageBox = [&](const MessageBoxRequest&) {
+            rowsDuringTheBox = form3().Dir1.rowCount() + form3().File1.ListCount() + form3().List1.ListCount();
+            // Told again while the box is open: still one message.
+            if (host_->mountsChanged) host_->mountsChanged();
+        };
+        if (told) {
+            ASSERT_TRUE(host_->mountsChanged) << "the main window does not watch the mounts";
+            host_->mountsChanged();
+        } else {
+            host_->active = nullptr;
+            runHandler([] { form3().Timer1_Timer(); });
+            host_->active = form3().window();
+            runHandler([] { form3().Timer1_Timer(); });
+        }
+        host_->onMessageBox = nullptr;
+
+        ASSERT_EQ(host_->messageBoxes.size(), 1u);
+        EXPECT_EQ(host_->messageBoxes[0].text, "Error reading drive e: [USB STICK]");
+        EXPECT_EQ(rowsDuringTheBox, 0) << "the lists still showed the stick";
+        EXPECT_EQ(form3().Drive1.Drive(), "d: [DATA]");
+        EXPECT_EQ(program().LastDrive, "d: [DATA]");
+        EXPECT_EQ(form3().Dir1.Path(), "d:\\");
+        EXPECT_EQ(form3().File1.Path(), "d:\\");
+        EXPECT_EQ(form3().ShowAllFiles.Caption().back(), 'D');
+        ASSERT_EQ(form3().List1.ListCount(), 1);
+        EXPECT_EQ(form3().List1.List(0), "data.bmp\t\t1") << "the catalogue is the drive's taken back";
+        if (told) host_->mountsChanged();
+        EXPECT_EQ(host_->messageBoxes.size(), 1u);
+        openList();
+        EXPECT_EQ(shown(), (std::vector<std::string>{"c: [tester]", "d: [DATA]", "z:"}));
+
+        destroyWindows();
+        resetProgramState();
+        resetDriveMap();
+    }
 }
 
 }  // namespace

@@ -61,6 +61,16 @@ public:
     bool hasFloatingPointUnit() const override { return fpu; }
     std::vector<MountedVolume> mountedVolumes() const override { return volumes; }
     std::filesystem::path workingFolder() const override { return workingDir; }
+    // The mount table, when a test gives one; the system's otherwise.
+    std::optional<std::vector<MountPoint>> mountTable;
+    std::vector<MountPoint> mountPoints() const override { return mountTable ? *mountTable : readMountTable(); }
+    // Whether this host says when something is mounted; what it calls then.
+    bool tellsMounts = false;
+    std::function<void()> mountsChanged;
+    bool watchMounts(std::function<void()> changed) override {
+        mountsChanged = std::move(changed);
+        return tellsMounts;
+    }
     std::optional<std::filesystem::path> accountHomeFolder() const override { return accountHome; }
     // Reads the folder as the real host does, and counts the reads.
     Result<DirectoryListing> readDirectory(const std::filesystem::path& folder) const override {
