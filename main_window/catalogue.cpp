@@ -21,9 +21,11 @@
 #include "platform/files/folder_read_scope.h"
 #include "platform/files/folder_walk_ahead.h"
 #include "platform/files/listing.h"
+#include "platform/files/mount_fence.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/saved_pointer.h"
+#include "platform/host/host.h"
 #include "platform/user/window_functions.h"
 #include "preview/handoff.h"
 #include "preview/preview.h"
@@ -106,11 +108,22 @@ long folderNumber(const std::string& entry) {
 }
 
 // Numbers the folder at position j of Dir2 and adds its files, unless it
-// cannot be read or was numbered before (reached again through a link).
-void AddSubfolder(Form3& f, ProgramState& p, FolderWalkAhead* ahead, int j) {
+// cannot be read, lies where the walk stays out of (`fence`), or was
+// numbered before (reached again through a link). `parent` is the read of
+// the folder Dir2 has open.
+void AddSubfolder(Form3& f, ProgramState& p, FolderWalkAhead* ahead, const MountFence& fence,
+                  const FolderContents* parent, int j) {
+    if (parent && !fence.empty()) {
+        const std::string& onDisk = parent->foldersOnDisk[static_cast<std::size_t>(j)];
+        if (!onDisk.empty() && fence.keepsOut(parent->hostFolder / onDisk)) return;
+    }
     const std::string folder = f.Dir2.List(j);
     auto contents = readFolder(driveMap(), folder);
     if (!contents) return;
+    if (fence.keepsOutDevice((*contents)->device)) {
+        forgetFolderRead(driveMap(), folder);
+        return;
+    }
     if (!walkState().walked.insert({(*contents)->device, (*contents)->inode}).second) {
         forgetFolderRead(driveMap(), folder);
         return;
@@ -148,9 +161,15 @@ WalkEnd Walk() {
     }
     p.LastDrive = f.Drive1.Drive();
 
+    // The walk stays out of pseudo, memory and network file systems and of
+    // the mounts that are drives of their own.
+    MountFence fence;
     std::optional<FolderWalkAhead> ahead;
     if (const auto letter = dos::driveLetter(f.Dir2.Path())) {
-        if (const Drive* drive = driveMap().find(*letter)) ahead.emplace(drive->folder, f.File2.Pattern());
+        if (const Drive* drive = driveMap().find(*letter)) {
+            fence = MountFence(host().mountPoints(), driveMap(), *letter);
+            ahead.emplace(drive->folder, f.File2.Pattern(), fence);
+        }
     }
     FolderWalkAhead* const readingAhead = ahead ? &*ahead : nullptr;
 
@@ -179,9 +198,11 @@ WalkEnd Walk() {
             if (Err().Number != 0) continue;
         }
         // Its files went in when it was numbered; nothing asks for it again.
+        const auto opened = fence.empty() ? Result<FolderRead>(FolderRead()) : readFolder(driveMap(), folder);
+        const FolderContents* parent = opened && *opened ? opened->get() : nullptr;
         forgetFolderRead(driveMap(), folder);
         const int subfolders = f.Dir2.ListCount();
-        for (int j = 0; j < subfolders; ++j) AddSubfolder(f, p, readingAhead, j);
+        for (int j = 0; j < subfolders; ++j) AddSubfolder(f, p, readingAhead, fence, parent, j);
     }
     return WalkEnd::Done;
 }

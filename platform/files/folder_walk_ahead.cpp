@@ -73,12 +73,13 @@ struct Block {
 }  // namespace
 
 struct FolderWalkAhead::State {
-    State(fs::path drive, std::string filePattern)
-        : driveFolder(std::move(drive)), pattern(std::move(filePattern)), masks(pattern) {}
+    State(fs::path drive, std::string filePattern, MountFence mountFence)
+        : driveFolder(std::move(drive)), pattern(std::move(filePattern)), masks(pattern), fence(std::move(mountFence)) {}
 
     const fs::path driveFolder;
     const std::string pattern;
     const NameMasks masks;
+    const MountFence fence;
 
     // Shared by the threads and the walk, under `lock`.
     std::mutex lock;
@@ -205,8 +206,8 @@ struct FolderWalkAhead::State {
     }
 };
 
-FolderWalkAhead::FolderWalkAhead(fs::path driveFolder, std::string pattern)
-    : state_(std::make_unique<State>(std::move(driveFolder), std::move(pattern))) {
+FolderWalkAhead::FolderWalkAhead(fs::path driveFolder, std::string pattern, MountFence fence)
+    : state_(std::make_unique<State>(std::move(driveFolder), std::move(pattern), std::move(fence))) {
     const unsigned processors = usableProcessors();
     const unsigned readers = std::min(kMostReaders, processors > 1 ? processors - 1 : 0u);
     for (unsigned i = 0; i < readers; ++i) state_->readers.emplace_back([s = state_.get()] { s->readOn(); });
@@ -232,13 +233,15 @@ void FolderWalkAhead::follow(const FolderContents& numbered) {
     for (std::size_t i = 0; i < numbered.folders.size(); ++i) {
         const std::string& onDisk = numbered.foldersOnDisk[i];
         if (onDisk.empty()) continue;  // the translation decides which folder is meant
+        fs::path hostFolder = numbered.hostFolder / onDisk;
+        if (s.fence.keepsOut(hostFolder)) continue;
         std::string dosFolder = dos::join(numbered.dosFolder, numbered.folders[i]);
         std::string key = folderKey(s.driveFolder, dosFolder);
         if (s.asked.count(key)) continue;
         Job& job = s.newJob();
         job.key = std::move(key);
         job.dosFolder = std::move(dosFolder);
-        job.hostFolder = numbered.hostFolder / onDisk;
+        job.hostFolder = std::move(hostFolder);
         s.asked.emplace(job.key, &job);
         s.toHandOver.push_back(&job);
     }

@@ -21,6 +21,7 @@
 
 #include "platform/common/result.h"
 #include "platform/files/folder_contents.h"
+#include "platform/files/mount_fence.h"
 
 #include <filesystem>
 #include <memory>
@@ -33,7 +34,8 @@ class FolderWalkAhead {
 public:
     // Reads ahead on the drive whose host folder is `driveFolder`; the files
     // matching `pattern` are picked out of each read (FolderContents::picked).
-    FolderWalkAhead(std::filesystem::path driveFolder, std::string pattern);
+    // Nothing the fence keeps out is read.
+    FolderWalkAhead(std::filesystem::path driveFolder, std::string pattern, MountFence fence = {});
     ~FolderWalkAhead();
     FolderWalkAhead(const FolderWalkAhead&) = delete;
     FolderWalkAhead& operator=(const FolderWalkAhead&) = delete;

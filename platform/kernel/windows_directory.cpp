@@ -12,9 +12,11 @@ namespace kestrelle {
 Result<std::filesystem::path> windowsDirectoryHostPath() {
     auto folder = windowsFolderLocation(host());
     if (!folder) return folder;
-    std::error_code ec;
+    std::error_code ec, statusError;
     std::filesystem::create_directories(*folder, ec);
-    if (ec && !std::filesystem::is_directory(*folder))
+    // The non-throwing form: a folder on the way the user may not enter is
+    // an error to report, not an end of the program.
+    if (ec && !std::filesystem::is_directory(*folder, statusError))
         return makeError("the folder " + folder->string() + " cannot be created (" + ec.message() + ")");
     return folder;
 }

@@ -3,9 +3,11 @@
 // names that cannot be shown as they are, a tree deeper than a path can
 // reach. It lists what the catalogue lists, one entry a line.
 
+#include "tests/common/as_user.h"
 #include "tests/support/deep_tree.h"
 #include "tests/support/remove_tree.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -16,6 +18,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestrelle::testing {
 namespace {
@@ -106,6 +111,80 @@ TEST_F(CatalogueTool, WalksATreeDeeperThanAPathReaches) {
     std::string last = "c:\\lvl";
     for (int level = 1; level < 2000; ++level) last += "\\lvl";
     EXPECT_TRUE(got.out.ends_with("\n" + last + "\n")) << "the walk stopped short of the bottom";
+}
+
+// Real mounts below the folder walked, in a mount namespace of the test's own
+// (skipped where it cannot have one): a proc file system, a tmpfs holding a
+// picture and a link to the proc mount are stayed out of, at once and
+// without a word; a disk mounted there (a folder of this machine's own disk,
+// bound) is walked like any folder.
+TEST_F(CatalogueTool, StaysOutOfPseudoAndMemoryFileSystems) {
+    QProcess probe;
+    probe.start("unshare", {"--mount", "--propagation", "private", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace of its own here (needs root)";
+    write("top.bmp");
+    write("proc/.keep");
+    write("ram/.keep");
+    write("disk/.keep");
+    write("../elsewhere/bound.bmp");
+    fs::create_directory_symlink(drive_ / "proc", drive_ / "link");
+    const std::string script =
+        "mount -t proc proc \"$1/proc\" && mount -t tmpfs kestrelle-test \"$1/ram\" && "
+        "printf BM > \"$1/ram/in-memory.bmp\" && mount --bind \"$2\" \"$1/disk\" && exec \"$3\" \"$1\"";
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KESTRELLE_WINDIR", QString::fromStdString((root_ / "windows").string()));
+    p.setProcessEnvironment(env);
+    p.start("unshare", {"--mount", "--propagation", "private", "sh", "-c", QString::fromStdString(script), "sh",
+                        QString::fromStdString(drive_.string()), QString::fromStdString((root_ / "elsewhere").string()),
+                        QStringLiteral(KESTRELLE_CATALOGUE_TOOL)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string out = p.readAllStandardOutput().toStdString(), err = p.readAllStandardError().toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "bound.bmp\t\t2\ntop.bmp\t\t1\n\nc:\\\nc:\\disk\n");
+}
+
+// A folder the user may not read (another user's home, as a user meets it
+// walking z:) is passed over without a word: nothing on standard error,
+// status 0, the rest listed.
+TEST_F(CatalogueTool, PassesOverFoldersItMayNotReadWithoutAWord) {
+    if (runAsUnprivilegedUser([] { return 0; }) != 0) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    write("mine/a.bmp");
+    write("theirs/secret.bmp");
+    write("theirs/deeper/more.bmp");
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    for (const char* folder : {"", "mine"}) fs::permissions(drive_ / folder, fs::perms::all);
+    fs::permissions(drive_ / "theirs", fs::perms::owner_all);  // the tests' user's, mode 700
+    const fs::path out = root_ / "out", err = root_ / "err";
+    for (const fs::path& file : {out, err}) {
+        std::ofstream(file).flush();
+        giveToUnprivilegedUser(file);
+    }
+    const fs::path runtime = root_ / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    giveToUnprivilegedUser(runtime);
+    const std::string tool = KESTRELLE_CATALOGUE_TOOL, folder = drive_.string();
+    const int status = runAsUnprivilegedUser([&] {
+        const int o = ::open(out.c_str(), O_WRONLY | O_TRUNC), e = ::open(err.c_str(), O_WRONLY | O_TRUNC);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) return 254;
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("HOME", "/nonexistent", 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::execl(tool.c_str(), tool.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        return 253;
+    });
+    auto text = [](const fs::path& file) {
+        QFile in(QString::fromStdString(file.string()));
+        return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string("<unreadable>");
+    };
+    EXPECT_EQ(status, 0) << "ended by a signal (-1) or with a status; it said: " << text(err);
+    EXPECT_EQ(text(err), "");
+    EXPECT_EQ(text(out), "a.bmp\t\t2\n\nc:\\\nc:\\mine\n");
 }
 
 }  // namespace
