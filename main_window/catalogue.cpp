@@ -32,14 +32,19 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
-#include <unordered_set>
+#include <deque>
+#include <vector>
 #include <utility>
 
 namespace kestrelle {
 
 using namespace forms;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -57,15 +62,51 @@ enum class WalkPhase {
     Ended,            // the catalogue it fills was emptied or put away
 };
 
+// The folders a walk has numbered, by identity (device and inode): one flat
+// table, no node per folder, as a walk may number hundreds of thousands.
+class FolderIdentities {
+public:
+    // False when the folder was there already.
+    bool insert(std::uint64_t device, std::uint64_t inode) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        if (place(device, inode)) {
+            ++count_;
+            return true;
+        }
+        return false;
+    }
+    void clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+
+private:
+    using Slot = std::pair<std::uint64_t, std::uint64_t>;
+    static constexpr Slot kFree{~0ull, ~0ull};
+    bool place(std::uint64_t device, std::uint64_t inode) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = static_cast<std::size_t>((inode * 0x9E3779B97F4A7C15ull ^ device) * 0xBF58476D1CE4E5B9ull >> 17) & mask;
+        while (slots_[at] != kFree) {
+            if (slots_[at] == Slot{device, inode}) return false;
+            at = (at + 1) & mask;
+        }
+        slots_[at] = {device, inode};
+        return true;
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, old.size() * 2), kFree);
+        for (const Slot& slot : old)
+            if (slot != kFree) place(slot.first, slot.second);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 struct WalkState {
     WalkPhase phase = WalkPhase::Idle;
     std::string from;  // the folder the walk starts from; empty: the drive's root
-    struct IdentityHash {
-        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& id) const {
-            return std::hash<std::uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
-        }
-    };
-    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, IdentityHash> walked;  // folders numbered, by identity
+    FolderIdentities walked;  // folders numbered
 
     bool running() const { return phase != WalkPhase::Idle; }
     // Whether the walk goes on after a yield.
@@ -107,33 +148,27 @@ long folderNumber(const std::string& entry) {
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
-// Numbers the folder at position j of Dir2 and adds its files, unless it
-// cannot be read, lies where the walk stays out of (`fence`), or was
-// numbered before (reached again through a link). `parent` is the read of
-// the folder Dir2 has open.
-void AddSubfolder(Form3& f, ProgramState& p, FolderWalkAhead* ahead, const MountFence& fence,
-                  const FolderContents* parent, int j) {
-    if (parent && !fence.empty()) {
-        const std::string& onDisk = parent->foldersOnDisk[static_cast<std::size_t>(j)];
-        if (!onDisk.empty() && fence.keepsOut(parent->hostFolder / onDisk)) return;
+// Numbers the subfolder at position j of the folder Dir2 has open (`opened`
+// is its read) and adds its files, unless it cannot be read, lies where the
+// walk stays out of (`fence`), or was numbered before (reached again through
+// a link). Its read is kept in `waiting` for when the walk opens it.
+void AddSubfolder(Form3& f, ProgramState& p, FolderWalkAhead& ahead, const MountFence& fence,
+                  const FolderContents& opened, std::size_t j, std::deque<FolderRead>& waiting) {
+    Result<FolderRead> read = makeError(std::string());
+    switch (ahead.wayOf(opened, j)) {
+    case FolderWalkAhead::Way::KeptOut: return;
+    case FolderWalkAhead::Way::Ahead: read = ahead.takeNext(); break;
+    case FolderWalkAhead::Way::Translated: read = readFolder(driveMap(), f.Dir2.List(static_cast<int>(j))); break;
     }
-    const std::string folder = f.Dir2.List(j);
-    auto contents = readFolder(driveMap(), folder);
-    if (!contents) return;
-    if (fence.keepsOutDevice((*contents)->device)) {
-        forgetFolderRead(driveMap(), folder);
-        return;
-    }
-    if (!walkState().walked.insert({(*contents)->device, (*contents)->inode}).second) {
-        forgetFolderRead(driveMap(), folder);
-        return;
-    }
-    if (ahead) ahead->follow(**contents);
+    if (!read) return;
+    FolderRead& folder = *read;
+    if (fence.keepsOutDevice(folder->device)) return;
+    if (!walkState().walked.insert(folder->device, folder->inode)) return;
+    ahead.follow(*folder);
     ++p.FolderCount;
-    p.FolderList.push_back(folder);
-    AddFolderFiles(j);
-    // Dir2 opens it later, and only for its subfolders.
-    forgetFolderFiles(driveMap(), folder);
+    p.FolderList.push_back(folder->dosFolder);
+    AddFolderFiles(folder);
+    waiting.push_back(std::move(folder));
 }
 
 enum class WalkEnd { Done, Interrupted };
@@ -142,9 +177,8 @@ WalkEnd Walk() {
     Form3& f = form3();
     ProgramState& p = program();
     WalkState& state = walkState();
-    // Each folder is read once: the read that numbers it and lists its files
-    // serves again when the walk opens it; the subfolders of the folders it
-    // numbers are read ahead meanwhile.
+    // The reads of the lists opened outside the walk's own order (the first
+    // folder, a folder whose name on disk the drive map decides) are shared.
     const FolderReadScope reads;
 
     f.Command2.setVisible(false);
@@ -161,27 +195,32 @@ WalkEnd Walk() {
     }
     p.LastDrive = f.Drive1.Drive();
 
-    // The walk stays out of pseudo, memory and network file systems and of
-    // the mounts that are drives of their own.
+    // Each folder is read once, ahead, and its read handed to Dir2 and File2
+    // in turn. The walk stays out of pseudo, memory and network file systems
+    // and of the mounts that are drives of their own.
     MountFence fence;
-    std::optional<FolderWalkAhead> ahead;
+    fs::path driveFolder;
     if (const auto letter = dos::driveLetter(f.Dir2.Path())) {
         if (const Drive* drive = driveMap().find(*letter)) {
             fence = MountFence(host().mountPoints(), driveMap(), *letter);
-            ahead.emplace(drive->folder, f.File2.Pattern(), fence);
+            driveFolder = drive->folder;
         }
     }
-    FolderWalkAhead* const readingAhead = ahead ? &*ahead : nullptr;
+    FolderWalkAhead ahead(driveFolder, f.File2.Pattern(), fence);
+    std::deque<FolderRead> waiting;  // the reads of the folders numbered and not yet opened, in order
 
     state.walked.clear();
-    if (auto first = readFolder(driveMap(), f.Dir2.Path())) {
-        state.walked.insert({(*first)->device, (*first)->inode});
-        if (readingAhead) readingAhead->follow(**first);
-    }
     p.FolderCount = 1;
     p.FolderList.assign(1, std::string());
     p.FolderList.push_back(f.Dir2.Path());
-    AddFolderFiles(-1);
+    if (auto first = readFolder(driveMap(), f.Dir2.Path())) {
+        state.walked.insert((*first)->device, (*first)->inode);
+        ahead.follow(**first);
+        AddFolderFiles(*first);
+        waiting.push_back(std::move(*first));
+    } else {
+        waiting.emplace_back();  // the folder cannot be read: it adds nothing
+    }
 
     std::int32_t i = 0;
     while (i < p.FolderCount) {
@@ -191,18 +230,12 @@ WalkEnd Walk() {
             if (!state.goesOn()) return WalkEnd::Interrupted;
         }
         ++i;
-        const std::string folder = p.FolderList[static_cast<std::size_t>(i)];
-        {
-            ErrorResume resume;
-            resume([&] { f.Dir2.setPath(folder); });
-            if (Err().Number != 0) continue;
-        }
-        // Its files went in when it was numbered; nothing asks for it again.
-        const auto opened = fence.empty() ? Result<FolderRead>(FolderRead()) : readFolder(driveMap(), folder);
-        const FolderContents* parent = opened && *opened ? opened->get() : nullptr;
-        forgetFolderRead(driveMap(), folder);
-        const int subfolders = f.Dir2.ListCount();
-        for (int j = 0; j < subfolders; ++j) AddSubfolder(f, p, readingAhead, fence, parent, j);
+        // Dir2 opens FolderList(i), from the read that numbered it.
+        const FolderRead opened = std::move(waiting.front());
+        waiting.pop_front();
+        if (!opened) continue;
+        f.Dir2.setPath(opened);
+        for (std::size_t j = 0; j < opened->folders.size(); ++j) AddSubfolder(f, p, ahead, fence, *opened, j, waiting);
     }
     return WalkEnd::Done;
 }
@@ -251,17 +284,21 @@ void BuildCatalogueOf(const std::string& folder) {
     state.from.clear();
 }
 
-void AddFolderFiles(int position) {
+void AddFolderFiles(const FolderRead& folder) {
     Form3& f = form3();
     ProgramState& p = program();
     {
         ErrorResume resume;
-        resume([&] { f.File2.setPath(f.Dir2.List(position)); });
+        resume([&] { f.File2.setPath(folder); });
         if (Err().Number != 0) return;
     }
     const std::string suffix = "\t\t" + std::to_string(p.FolderCount);
     const int count = f.File2.ListCount();
-    for (int k = 0; k < count; ++k) f.List1.AddItem(f.File2.List(k) + suffix);
+    for (int k = 0; k < count; ++k) {
+        std::string entry = f.File2.List(k);
+        entry += suffix;
+        f.List1.AddItem(std::move(entry));
+    }
 }
 
 void ClearListBox(ListBox& list) {

@@ -5,6 +5,8 @@
 // Dir2 and File2 (the activation check, which refreshes it when the user
 // comes back to the program, is activation.h's).
 
+#include "platform/files/folder_contents.h"
+
 #include <string>
 
 namespace kestrelle {
@@ -25,9 +27,11 @@ void BuildCatalogue();
 // from 1 for the folder itself, in the order the drive's walk finds them.
 // Nothing happens while a walk is running.
 void BuildCatalogueOf(const std::string& folder);
-// Adds the picture files of one folder of Dir2 to List1 under the current
-// FolderCount: -1 the folder Dir2 has open, 0 and up its subfolders.
-void AddFolderFiles(int position);
+// Adds the picture files of a folder the walk has read to List1 under the
+// current FolderCount, File2 showing them. (The classic routine took a
+// position in Dir2 and set File2's path to that folder; the walk hands File2
+// the read it already holds.)
+void AddFolderFiles(const FolderRead& folder);
 // Empties a list box in one operation (LB_RESETCONTENT to the list box with
 // the focus given to it). Emptying List1 while a walk fills it ends that walk.
 void ClearListBox(forms::ListBox& list);

@@ -10,9 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include <sched.h>
@@ -27,31 +25,17 @@ namespace {
 // and go on again once the walk has taken a quarter of them.
 constexpr int kMostAhead = 4096;
 constexpr int kGoOnBelow = kMostAhead * 3 / 4;
-constexpr unsigned kMostReaders = 3;
+constexpr int kMostReaders = 3;
 // Folders the walk names in one go to the threads, unless one of them is
 // idle (then at once).
 constexpr std::size_t kHandOver = 32;
 
 enum Stage : int { Queued, Reading, Done };
 
-FolderWalkAhead*& current() {
-    static FolderWalkAhead* running = nullptr;
-    return running;
-}
-
-// The processors this process may run on (a CI runner may allow two).
-unsigned usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 struct Block;
 
 // One folder to read.
 struct Job {
-    std::string key;  // folderKey; the walk finds the job by it
     std::string dosFolder;
     fs::path hostFolder;
     std::atomic<int> stage{Queued};
@@ -66,8 +50,8 @@ struct Job {
 struct Block {
     static constexpr std::size_t kJobs = 256;
     Job jobs[kJobs];
-    std::size_t used = 0;         // the walk's
-    std::atomic<int> holds{0};    // one for the walk and one for the queue, per job
+    std::size_t used = 0;       // the walk's
+    std::atomic<int> holds{0};  // one for the walk and one for the queue, per job
 };
 
 }  // namespace
@@ -97,24 +81,39 @@ struct FolderWalkAhead::State {
 
     std::vector<std::thread> readers;
 
-    // The walk's own.
+    // The walk's own: the jobs in the order asked; the first not yet taken
+    // is job `next` of block `taking`.
     std::deque<std::unique_ptr<Block>> blocks;
-    std::unordered_map<std::string_view, Job*> asked;  // not yet taken, by key (into the job)
-    std::vector<Job*> toHandOver;                      // asked for, not yet handed to the threads
+    std::size_t taking = 0;
+    std::size_t next = 0;
+    std::vector<Job*> toHandOver;  // asked for, not yet handed to the threads
 
     Job& newJob() {
         if (blocks.empty() || blocks.back()->used == Block::kJobs) blocks.push_back(std::make_unique<Block>());
         Block& block = *blocks.back();
         Job& job = block.jobs[block.used++];
         job.block = &block;
-        block.holds += 2;  // the walk's, and the queue's until it is handed over
+        // The walk's hold, and the queue's until it is handed over.
+        block.holds += readers.empty() ? 1 : 2;
+        if (!readers.empty()) toHandOver.push_back(&job);
         return job;
     }
-    // Lets go of a job; blocks that nobody holds any more go (the walk's).
+    // The next job to take, nullptr when none was asked for.
+    Job* nextJob() {
+        while (taking < blocks.size() && next == Block::kJobs) {
+            ++taking;
+            next = 0;
+        }
+        if (taking >= blocks.size() || next >= blocks[taking]->used) return nullptr;
+        return &blocks[taking]->jobs[next];
+    }
+    // Lets go of a job; blocks taken whole that nobody holds any more go.
     void retire(Job& job) {
         --job.block->holds;
-        while (!blocks.empty() && blocks.front()->used == Block::kJobs && blocks.front()->holds.load() == 0)
+        while (taking > 0 && blocks.front()->holds.load() == 0) {
             blocks.pop_front();
+            --taking;
+        }
     }
 
     void read(Job& job) const {
@@ -178,12 +177,12 @@ struct FolderWalkAhead::State {
         std::size_t from = static_cast<std::size_t>(&job - (*block)->jobs) + 1;
         for (; block != blocks.end(); ++block, from = 0) {
             for (std::size_t k = from; k < (*block)->used; ++k) {
-                Job& next = (*block)->jobs[k];
+                Job& later = (*block)->jobs[k];
                 int expected = Queued;
-                if (next.stage.load() != Queued || !next.stage.compare_exchange_strong(expected, Reading)) continue;
-                read(next);
+                if (later.stage.load() != Queued || !later.stage.compare_exchange_strong(expected, Reading)) continue;
+                read(later);
                 ++ahead;  // taken later like a thread's read
-                next.stage.store(Done);
+                later.stage.store(Done);
                 return true;
             }
         }
@@ -206,16 +205,22 @@ struct FolderWalkAhead::State {
     }
 };
 
-FolderWalkAhead::FolderWalkAhead(fs::path driveFolder, std::string pattern, MountFence fence)
+int FolderWalkAhead::usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int FolderWalkAhead::readersFor(int processors) { return std::clamp(processors - 1, 0, kMostReaders); }
+
+FolderWalkAhead::FolderWalkAhead(fs::path driveFolder, std::string pattern, MountFence fence, int readers)
     : state_(std::make_unique<State>(std::move(driveFolder), std::move(pattern), std::move(fence))) {
-    const unsigned processors = usableProcessors();
-    const unsigned readers = std::min(kMostReaders, processors > 1 ? processors - 1 : 0u);
-    for (unsigned i = 0; i < readers; ++i) state_->readers.emplace_back([s = state_.get()] { s->readOn(); });
-    current() = this;
+    if (readers < 0) readers = readersFor(usableProcessors());
+    for (int i = 0; i < readers; ++i) state_->readers.emplace_back([s = state_.get()] { s->readOn(); });
 }
 
 FolderWalkAhead::~FolderWalkAhead() {
-    if (current() == this) current() = nullptr;
     {
         const std::lock_guard<std::mutex> guard(state_->lock);
         state_->stopping = true;
@@ -224,36 +229,34 @@ FolderWalkAhead::~FolderWalkAhead() {
     for (auto& reader : state_->readers) reader.join();
 }
 
-FolderWalkAhead* FolderWalkAhead::active() { return current(); }
-
 int FolderWalkAhead::readers() const { return static_cast<int>(state_->readers.size()); }
+
+FolderWalkAhead::Way FolderWalkAhead::wayOf(const FolderContents& numbered, std::size_t j) const {
+    const std::string& onDisk = numbered.foldersOnDisk[j];
+    if (onDisk.empty()) return Way::Translated;
+    if (!state_->fence.empty() && state_->fence.keepsOut(numbered.hostFolder / onDisk)) return Way::KeptOut;
+    return Way::Ahead;
+}
 
 void FolderWalkAhead::follow(const FolderContents& numbered) {
     State& s = *state_;
-    for (std::size_t i = 0; i < numbered.folders.size(); ++i) {
-        const std::string& onDisk = numbered.foldersOnDisk[i];
-        if (onDisk.empty()) continue;  // the translation decides which folder is meant
-        fs::path hostFolder = numbered.hostFolder / onDisk;
-        if (s.fence.keepsOut(hostFolder)) continue;
-        std::string dosFolder = dos::join(numbered.dosFolder, numbered.folders[i]);
-        std::string key = folderKey(s.driveFolder, dosFolder);
-        if (s.asked.count(key)) continue;
+    for (std::size_t j = 0; j < numbered.folders.size(); ++j) {
+        if (wayOf(numbered, j) != Way::Ahead) continue;
         Job& job = s.newJob();
-        job.key = std::move(key);
-        job.dosFolder = std::move(dosFolder);
-        job.hostFolder = std::move(hostFolder);
-        s.asked.emplace(job.key, &job);
-        s.toHandOver.push_back(&job);
+        job.dosFolder = dos::join(numbered.dosFolder, numbered.folders[j]);
+        job.hostFolder = numbered.hostFolder / numbered.foldersOnDisk[j];
     }
     if (s.toHandOver.size() >= kHandOver || s.idle.load() > 0) s.handOver();
 }
 
-std::optional<Result<FolderRead>> FolderWalkAhead::take(const std::string& key) {
+bool FolderWalkAhead::pending() const { return state_->nextJob() != nullptr; }
+
+Result<FolderRead> FolderWalkAhead::takeNext() {
     State& s = *state_;
-    const auto it = s.asked.find(key);
-    if (it == s.asked.end()) return std::nullopt;
-    Job& job = *it->second;
-    s.asked.erase(it);
+    Job* const asked = s.nextJob();
+    if (!asked) return makeError("no read was asked for");
+    ++s.next;
+    Job& job = *asked;
     int expected = Queued;
     if (job.stage.compare_exchange_strong(expected, Reading)) {
         // No thread has started it: reading it here is sooner than waiting.
@@ -281,6 +284,7 @@ std::optional<Result<FolderRead>> FolderWalkAhead::take(const std::string& key) 
         }
     }
     Result<FolderRead> result = std::move(*job.result);
+    job.result.reset();
     s.retire(job);
     return result;
 }

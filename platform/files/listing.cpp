@@ -4,7 +4,6 @@
 #include "platform/files/drive_map.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/folder_read_scope.h"
-#include "platform/files/folder_walk_ahead.h"
 #include "platform/files/name_masks.h"
 #include "platform/files/names.h"
 #include "platform/host/host.h"
@@ -140,13 +139,6 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
     if (auto started = takeStartRead(key); started && *started && !fresh) return keepRead(key, std::move(**started));
     if (!fresh) {
         if (auto kept = FolderReadScope::find(key)) return kept;
-        if (FolderWalkAhead* ahead = FolderWalkAhead::active()) {
-            if (auto taken = ahead->take(key)) {
-                if (!*taken) return readFailure(map, *letter, taken->error());
-                FolderReadScope::keep(key, **taken);
-                return std::move(*taken);
-            }
-        }
     }
 
     auto& known = knownHostFolders();
@@ -245,30 +237,6 @@ Result<FolderRead> readFolder(std::string_view dosFolder) { return read(driveMap
 
 Result<FolderRead> rereadFolder(const DriveMap& map, std::string_view dosFolder) {
     return read(map, dosFolder, true);
-}
-
-void forgetFolderRead(const DriveMap& map, std::string_view dosFolder) {
-    const auto letter = dos::driveLetter(dosFolder);
-    const Drive* drive = letter ? map.find(*letter) : nullptr;
-    if (drive) FolderReadScope::forget(folderKey(drive->folder, dos::normalise(dosFolder)));
-}
-
-void forgetFolderFiles(const DriveMap& map, std::string_view dosFolder) {
-    const auto letter = dos::driveLetter(dosFolder);
-    const Drive* drive = letter ? map.find(*letter) : nullptr;
-    if (!drive) return;
-    const std::string key = folderKey(drive->folder, dos::normalise(dosFolder));
-    const FolderRead kept = FolderReadScope::find(key);
-    // A walk's read holds only the few files it picked.
-    if (!kept || !kept->everyFile() || kept->files.empty()) return;
-    auto slim = std::make_shared<FolderContents>();
-    slim->dosFolder = kept->dosFolder;
-    slim->hostFolder = kept->hostFolder;
-    slim->device = kept->device;
-    slim->inode = kept->inode;
-    slim->folders = kept->folders;
-    slim->foldersOnDisk = kept->foldersOnDisk;
-    FolderReadScope::keep(key, std::move(slim));
 }
 
 Result<std::vector<std::string>> listFolders(const DriveMap& map, std::string_view dosFolder) {

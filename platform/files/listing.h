@@ -11,10 +11,10 @@
 //
 // A folder is read from the disk in one pass (the host's directory read),
 // which gives both its subfolders and its files; while a FolderReadScope is
-// open, every list that reads the same folder gets that one read, and while
-// a walk reads ahead (folder_walk_ahead.h) a folder it has read is taken
-// from it. The folder the program starts in can be read ahead too
-// (readStartFolderAhead).
+// open, every list that reads the same folder gets that one read. The folder
+// the program starts in can be read ahead (readStartFolderAhead); a walk of
+// a drive reads its folders ahead itself (folder_walk_ahead.h) and hands each
+// read to the lists that show it.
 
 #include "platform/common/result.h"
 #include "platform/files/folder_contents.h"
@@ -44,12 +44,6 @@ Result<FolderRead> rereadFolder(const DriveMap& map, std::string_view dosFolder)
 // the start folder's drive is known not to answer or its folder cannot be
 // found (the lists' own read then says why).
 void readStartFolderAhead();
-
-// Drops the read of a folder from the open scopes: nothing will ask for it again.
-void forgetFolderRead(const DriveMap& map, std::string_view dosFolder);
-// Keeps only the subfolders of a folder's read in the open scopes: its files
-// have been listed and only the folder list will ask for it again.
-void forgetFolderFiles(const DriveMap& map, std::string_view dosFolder);
 
 // The subfolders of a drive-letter folder ("c:\pics"), through driveMap().
 Result<std::vector<std::string>> listFolders(std::string_view dosFolder);

@@ -4,11 +4,14 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/drive_map.h"
 #include "platform/files/folder_read_scope.h"
+#include "platform/files/folder_contents.h"
 #include "platform/files/listing.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/folder_error.h"
 #include "platform/forms/folder_reading.h"
 #include "platform/forms/runtime.h"
+
+#include <algorithm>
 
 
 namespace kestrelle::forms {
@@ -28,17 +31,32 @@ DirListBox::DirListBox(Form& form, std::string name, const TwipsRect& design, in
 void DirListBox::open(const std::string& folder) {
     auto contents = readFolderForList(folder, false, seen());
     if (!contents) raiseFolderError(folder, contents.error().message);
-    path_ = folder;
-    subfolders_ = (*contents)->folders;
+    show(folder, std::move(*contents));
+}
+
+void DirListBox::show(std::string folder, FolderRead read) {
+    path_ = std::move(folder);
+    read_ = std::move(read);
     ancestors_.clear();
-    std::string walk = dos::rootOf(folder);
-    ancestors_.push_back(walk);
-    for (const auto& name : dos::components(folder)) {
-        walk = dos::join(walk, name);
-        ancestors_.push_back(walk);
+    ancestorsMade_ = false;
+    driveMap().setCurrentFolder(path_);
+    rowsChanged(ancestorCount() - 1);
+}
+
+int DirListBox::ancestorCount() const {
+    if (path_.empty() || !read_) return 0;  // nothing open, or emptied
+    // One for the root, one for each name after it: a normalised path has a
+    // backslash before each name, and only the root's after its colon.
+    const auto separators = std::count(path_.begin(), path_.end(), '\\');
+    return static_cast<int>(dos::isRoot(path_) ? separators : separators + 1);
+}
+
+const std::vector<std::string>& DirListBox::ancestors() const {
+    if (!ancestorsMade_) {
+        ancestorsMade_ = true;
+        if (ancestorCount() > 0) ancestors_ = dos::ancestors(path_);
     }
-    driveMap().setCurrentFolder(folder);
-    rowsChanged(static_cast<int>(ancestors_.size()) - 1);
+    return ancestors_;
 }
 
 void DirListBox::setPath(const std::string& path) {
@@ -58,18 +76,24 @@ void DirListBox::setPath(const std::string& path) {
         // The list stays on the folder it showed, and so does its highlight:
         // left on the entry that failed, a second click on that entry would
         // select nothing new and could never try it again.
-        selectRowQuietly(static_cast<int>(ancestors_.size()) - 1);
+        selectRowQuietly(ancestorCount() - 1);
         throw;
     }
+    if (path_ != before) raiseEvent(Change);
+}
+
+void DirListBox::setPath(const FolderRead& read) {
+    const std::string before = path_;
+    show(dos::displayCase(read->dosFolder), read);
     if (path_ != before) raiseEvent(Change);
 }
 
 std::string DirListBox::List(int index) const {
     if (index >= 0) {
         if (index >= ListCount()) return {};
-        return dos::join(path_, subfolders_[static_cast<std::size_t>(index)]);
+        return dos::join(path_, read_->folders[static_cast<std::size_t>(index)]);
     }
-    const long pos = static_cast<long>(ancestors_.size()) + index;
+    const long pos = static_cast<long>(ancestors().size()) + index;
     if (pos < 0) return {};
     return ancestors_[static_cast<std::size_t>(pos)];
 }
@@ -77,11 +101,11 @@ std::string DirListBox::List(int index) const {
 int DirListBox::ListIndex() const {
     const int row = selectedRow();
     if (row < 0) return -1;
-    return row - static_cast<int>(ancestors_.size());
+    return row - ancestorCount();
 }
 
 void DirListBox::setListIndex(int index) {
-    const int row = index + static_cast<int>(ancestors_.size());
+    const int row = index + ancestorCount();
     if (row < 0 || row >= rowCount()) raise(kErrInvalidPropertyValue);
     selectRowQuietly(row);
     raiseEvent(Click);
@@ -89,22 +113,24 @@ void DirListBox::setListIndex(int index) {
 
 void DirListBox::Clear() {
     ancestors_.clear();
-    subfolders_.clear();
+    ancestorsMade_ = true;
+    read_.reset();
     rowsChanged(-1);
 }
 
 QString DirListBox::rowText(int row) const {
     const auto r = static_cast<std::size_t>(row);
-    if (r < ancestors_.size()) {
-        if (r == 0) return QString::fromStdString(ancestors_[0]);
-        return QString::fromStdString(dos::fileName(ancestors_[r]));
+    const auto& above = ancestors();
+    if (r < above.size()) {
+        if (r == 0) return QString::fromStdString(above[0]);
+        return QString::fromStdString(dos::fileName(above[r]));
     }
-    const std::size_t sub = r - ancestors_.size();
-    return sub < subfolders_.size() ? QString::fromStdString(subfolders_[sub]) : QString();
+    const std::size_t sub = r - above.size();
+    return sub < static_cast<std::size_t>(ListCount()) ? QString::fromStdString(read_->folders[sub]) : QString();
 }
 
 int DirListBox::rowIndent(int row) const {
-    const int depth = static_cast<int>(ancestors_.size());
+    const int depth = ancestorCount();
     return row < depth ? row : depth;
 }
 

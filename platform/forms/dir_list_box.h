@@ -6,6 +6,7 @@
 // Assigning its path raises Change. The keys move its highlight only;
 // Enter, Space or a click raises Click on the highlighted entry.
 
+#include "platform/files/folder_contents.h"
 #include "platform/forms/list_control.h"
 
 #include <string>
@@ -24,7 +25,10 @@ public:
     // for a drive that is not ready and "Path not found" for a folder that
     // cannot be read; the list then stays as it was.
     void setPath(const std::string& path);
-    int ListCount() const { return static_cast<int>(subfolders_.size()); }
+    // The same for a folder whose read the caller holds (a walk reads each
+    // folder once, ahead): the folder is not read again.
+    void setPath(const FolderRead& read);
+    int ListCount() const { return read_ ? static_cast<int>(read_->folders.size()) : 0; }
     // The folder at an index; the empty text outside the list.
     std::string List(int index) const;
     int ListIndex() const;
@@ -34,15 +38,22 @@ public:
 
     std::function<void()> Change;
 
-    int rowCount() const override { return static_cast<int>(ancestors_.size() + subfolders_.size()); }
+    int rowCount() const override { return ancestorCount() + ListCount(); }
     QString rowText(int row) const override;
     int rowIndent(int row) const override;
 
 private:
     void open(const std::string& folder);
+    void show(std::string folder, FolderRead read);
+    // The folders from the root down to the open one (full paths), made
+    // when first asked for: a hidden list walked through folder after
+    // folder is seldom asked.
+    const std::vector<std::string>& ancestors() const;
+    int ancestorCount() const;
     std::string path_;
-    std::vector<std::string> ancestors_;   // root first, the open folder last (full paths)
-    std::vector<std::string> subfolders_;  // names
+    FolderRead read_;  // the open folder's: its subfolders, by name
+    mutable std::vector<std::string> ancestors_;
+    mutable bool ancestorsMade_ = true;
 };
 
 // The current folder of each drive, as the folder lists last left it.

@@ -36,6 +36,16 @@ void FileListBox::read(const std::string& path, bool fresh) {
 
 void FileListBox::setPath(const std::string& path) { read(path, false); }
 
+void FileListBox::setPath(const FolderRead& read) {
+    if (!holdsFilesFor(*read, pattern_)) {
+        this->read(read->dosFolder, true);
+        return;
+    }
+    path_ = dos::displayCase(read->dosFolder);
+    files_ = sharedMatchingFiles(read, pattern_);
+    rowsChanged(-1);
+}
+
 void FileListBox::setPattern(const std::string& pattern) {
     pattern_ = pattern;
     read(path_, false);

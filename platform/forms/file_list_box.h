@@ -4,6 +4,7 @@
 // masks separated by ';' (matched without regard to case), names in lower
 // case, in byte order of those names.
 
+#include "platform/files/folder_contents.h"
 #include "platform/forms/list_control.h"
 
 #include <memory>
@@ -22,6 +23,10 @@ public:
     // ready and "Path not found" for a folder that cannot be read, and then
     // the list stays as it was.
     void setPath(const std::string& path);
+    // The same for a folder whose read the caller holds (a walk reads each
+    // folder once, ahead): the folder is read again only when the read does
+    // not tell which of its files match the pattern.
+    void setPath(const FolderRead& read);
     const std::string& Pattern() const { return pattern_; }
     void setPattern(const std::string& pattern);
     // The selected file's name, empty when none is selected.

@@ -11,9 +11,11 @@ namespace kestrelle::forms {
 ListBox::ListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, bool sorted)
     : ListControl(form, std::move(name), design, tabIndex), sorted_(sorted) {}
 
-void ListBox::AddItem(const std::string& text) {
-    if (sorted_) sortedEntries_.add(text);
-    else plain_.push_back(text);
+void ListBox::AddItem(const std::string& text) { AddItem(std::string(text)); }
+
+void ListBox::AddItem(std::string&& text) {
+    if (sorted_) sortedEntries_.add(std::move(text));
+    else plain_.push_back(std::move(text));
     scheduleRefresh();
 }
 

@@ -20,6 +20,7 @@ public:
 
     bool Sorted() const { return sorted_; }
     void AddItem(const std::string& text);
+    void AddItem(std::string&& text);
     void Clear();
     int ListCount() const;
     // The entry at an index; the empty text outside the list.

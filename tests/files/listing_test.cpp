@@ -254,24 +254,69 @@ TEST_F(ListingTree, FilesMatchingInLowerCaseAndByteOrder) {
                              "x.bmp", "zz.bmp", "ünïcode.bmp"}));
 }
 
+// A walk's read holds the files of its own pattern only: a list of another
+// pattern cannot take them from it.
 TEST_F(ListingTree, AWalksReadHoldsItsOwnFilesAndAListOfAnotherPatternReadsAgain) {
-    const FolderReadScope scope;
     FolderWalkAhead ahead(tree / "c", "*.rle;*.dib");
     const auto root = readFolder(map, "c:\\");
     ASSERT_TRUE(root.ok()) << root.error().message;
     ahead.follow(**root);
-
-    const auto walked = readFolder(map, "c:\\pics");  // the walk's read of it
+    ASSERT_TRUE(ahead.takeNext().ok());  // c:\empty
+    const auto walked = ahead.takeNext();  // the walk's read of c:\pics
     ASSERT_TRUE(walked.ok()) << walked.error().message;
+    EXPECT_EQ((*walked)->dosFolder, "c:\\pics");
     EXPECT_EQ(matchingFiles(**walked, "*.rle;*.dib"), (Names{"e.rle", "f.dib"}));
     EXPECT_TRUE(holdsFilesFor(**walked, "*.rle;*.dib"));
     EXPECT_FALSE(holdsFilesFor(**walked, kPictures));
     EXPECT_EQ((*walked)->folders, (Names{"alpha", "folder.bmp", "indir", "sub"}));
+    EXPECT_FALSE(ahead.pending());
 
     const auto files = listFiles(map, "c:\\pics", kPictures);
     ASSERT_TRUE(files.ok()) << files.error().message;
     EXPECT_EQ(*files, (Names{"a.bmp", "b.bmp", "c.ico", "d.wmf", "e.rle", "in.bmp",
                              "x.bmp", "zz.bmp", "ünïcode.bmp"}));
+}
+
+// The reads come back in the order they were asked for, whatever the number
+// of threads reading ahead and however the walk and the threads interleave:
+// 600 folders asked for at once (more than one block of jobs), then the
+// folders below them one by one as each is taken.
+TEST(FolderWalkAhead, ReadsComeBackInTheOrderAskedWithAnyNumberOfReaders) {
+    TempTree tree;
+    testing::HostScope host;
+    Names expected;
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "f" + std::to_string(1000 + i);
+        tree.file("c/many/" + name + "/X" + std::to_string(i) + ".RLE");
+        tree.file("c/many/" + name + "/inner/deep.rle");
+        expected.push_back("c:\\many\\" + name);
+    }
+    const DriveMap map({{'c', tree / "c", {}}});
+    const auto many = readFolder(map, "c:\\many");
+    ASSERT_TRUE(many.ok()) << many.error().message;
+    for (const int readers : {0, 1, 3}) {
+        FolderWalkAhead ahead(tree / "c", "*.rle", {}, readers);
+        EXPECT_EQ(ahead.readers(), readers);
+        ahead.follow(**many);
+        Names taken, inner;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto read = ahead.takeNext();
+            ASSERT_TRUE(read.ok()) << read.error().message;
+            taken.push_back((*read)->dosFolder);
+            EXPECT_EQ((*read)->picked, Names{"x" + std::to_string(i) + ".rle"}) << (*read)->dosFolder;
+            ahead.follow(**read);
+        }
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto read = ahead.takeNext();
+            ASSERT_TRUE(read.ok()) << read.error().message;
+            inner.push_back((*read)->dosFolder);
+        }
+        EXPECT_FALSE(ahead.pending());
+        EXPECT_FALSE(ahead.takeNext().ok()) << "a read that was never asked for";
+        EXPECT_EQ(taken, expected) << readers << " readers";
+        ASSERT_EQ(inner.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(inner[i], expected[i] + "\\inner") << readers;
+    }
 }
 
 // A list's files shared with the folder's read are the files it would copy
@@ -286,12 +331,12 @@ TEST_F(ListingTree, SharedMatchingFilesAreTheMatchingFilesWithoutACopyWhereAllMa
         EXPECT_EQ(shared.get() == &(*read)->files, std::string_view(pattern) == "*") << pattern;
     }
 
-    const FolderReadScope scope;
     FolderWalkAhead ahead(tree / "c", "*.rle;*.dib");
     const auto root = readFolder(map, "c:\\");
     ASSERT_TRUE(root.ok()) << root.error().message;
     ahead.follow(**root);
-    const auto walked = readFolder(map, "c:\\pics");
+    ASSERT_TRUE(ahead.takeNext().ok());  // c:\empty
+    const auto walked = ahead.takeNext();
     ASSERT_TRUE(walked.ok()) << walked.error().message;
     const auto picked = sharedMatchingFiles(*walked, "*.rle;*.dib");
     EXPECT_EQ(*picked, (Names{"e.rle", "f.dib"}));
