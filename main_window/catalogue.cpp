@@ -294,8 +294,12 @@ void AddFolderFiles(const FolderRead& folder) {
     }
     const std::string suffix = "\t\t" + std::to_string(p.FolderCount);
     const int count = f.File2.ListCount();
+    const std::vector<std::string>& files = f.File2.Files();
     for (int k = 0; k < count; ++k) {
-        std::string entry = f.File2.List(k);
+        const std::string& name = files[static_cast<std::size_t>(k)];
+        std::string entry;
+        entry.reserve(name.size() + suffix.size());
+        entry += name;
         entry += suffix;
         f.List1.AddItem(std::move(entry));
     }

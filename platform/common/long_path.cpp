@@ -46,8 +46,7 @@ int openLeadingFolders(std::string_view path, std::string& rest) {
 
 }  // namespace
 
-int openLongPath(const std::filesystem::path& path, int flags) {
-    const std::string& text = path.native();
+int openLongPath(const std::string& text, int flags) {
     if (text.size() <= kMostInOneCall) return ::open(text.c_str(), flags);
     std::string rest;
     const int folder = openLeadingFolders(text, rest);
@@ -59,8 +58,7 @@ int openLongPath(const std::filesystem::path& path, int flags) {
     return fd;
 }
 
-bool statLongPath(const std::filesystem::path& path, struct stat& info, bool followLastLink) {
-    const std::string& text = path.native();
+bool statLongPath(const std::string& text, struct stat& info, bool followLastLink) {
     const int flags = followLastLink ? 0 : AT_SYMLINK_NOFOLLOW;
     if (text.size() <= kMostInOneCall) return ::fstatat(AT_FDCWD, text.c_str(), &info, flags) == 0;
     std::string rest;

@@ -7,16 +7,16 @@
 // (openat), so its length does not matter. Symbolic links on the way are
 // followed as in a plain call.
 
-#include <filesystem>
+#include <string>
 
 #include <sys/stat.h>
 
 namespace kestrelle {
 
 // open(2) of a host path however long: the file descriptor, or -1 with errno set.
-int openLongPath(const std::filesystem::path& path, int flags);
+int openLongPath(const std::string& path, int flags);
 // stat(2), or lstat(2) when `followLastLink` is false, of a host path however
 // long: true on success, false with errno set.
-bool statLongPath(const std::filesystem::path& path, struct stat& info, bool followLastLink = true);
+bool statLongPath(const std::string& path, struct stat& info, bool followLastLink = true);
 
 }  // namespace kestrelle

@@ -58,5 +58,8 @@ std::string fileName(std::string_view path);
 
 // The path as the lists show it: all in lower case.
 std::string displayCase(std::string_view path);
+// Whether a path is in that case already (ASCII with no capital letter;
+// another path is taken as not).
+bool isDisplayCase(std::string_view path);
 
 }  // namespace kestrelle::dos

@@ -145,7 +145,7 @@ FolderIndexes& folderIndexes() {
 
 std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const std::string& name) {
     struct stat info {};
-    if (!statLongPath(folder, info)) return std::nullopt;
+    if (!statLongPath(folder.native(), info)) return std::nullopt;
     FolderIndexes& indexes = folderIndexes();
     const std::lock_guard<std::mutex> lock(indexes.guard);
     const std::string wanted = names::foldCase(name);
@@ -156,7 +156,7 @@ std::optional<std::string> caseInsensitiveMatch(const fs::path& folder, const st
         // and a miss reads the folder again.
         const std::string* match = it->second.find(wanted);
         struct stat entry {};
-        if (match && statLongPath(folder / *match, entry, false)) return *match;
+        if (match && statLongPath((folder / *match).native(), entry, false)) return *match;
     }
     FolderIndex& index = indexes.slot(folder);
     index = readFolder(folder, info);
@@ -182,7 +182,7 @@ std::optional<fs::path> linkTarget(const fs::path& link) {
 // the length of its path (a folder deep in a tree).
 fs::file_status entryStatus(const fs::path& path, bool follow) {
     struct stat info {};
-    if (!statLongPath(path, info, follow)) return fs::file_status(fs::file_type::not_found);
+    if (!statLongPath(path.native(), info, follow)) return fs::file_status(fs::file_type::not_found);
     if (S_ISLNK(info.st_mode)) return fs::file_status(fs::file_type::symlink);
     if (S_ISDIR(info.st_mode)) return fs::file_status(fs::file_type::directory);
     if (S_ISREG(info.st_mode)) return fs::file_status(fs::file_type::regular);

@@ -119,7 +119,7 @@ void sortFound(std::vector<NameOnDisk>& found, NameOf nameOf) {
 
 }  // namespace
 
-FolderContents folderContents(DirectoryListing listing, std::string dosFolder, fs::path hostFolder,
+FolderContents folderContents(DirectoryListing listing, std::string dosFolder, std::string hostFolder,
                               const fs::path& driveFolder, const FilePick* pick, std::vector<NameOnDisk>* names) {
     FolderContents contents;
     contents.dosFolder = std::move(dosFolder);
@@ -140,6 +140,15 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
     else files.reserve(listing.entries.size());
     for (auto& entry : listing.entries) {
         const std::string& name = entry.name;
+        // A walk keeps of a folder's files only those of its pattern, most
+        // often a few in a hundred: an ASCII name is matched as it is read
+        // (the masks take no account of case, and an ASCII name matches as
+        // its shown form does), and only the names kept are made.
+        if (pick && entry.type == DirectoryEntry::Type::File && !entry.link && isAscii(name)) {
+            if (!names::isHidden(name) && pick->masks.matches(name))
+                contents.picked.push_back(names::lowerCase(names::shownName(name)));
+            continue;
+        }
         // A name that cannot be shown as it is (not UTF-8, a control
         // character, a backslash) is listed in the form it is shown in; the
         // names told to the translation are every name's own, so none are
@@ -153,7 +162,7 @@ FolderContents folderContents(DirectoryListing listing, std::string dosFolder, f
                 root = fs::canonical(driveFolder, ec);
                 if (ec) root = driveFolder;
             }
-            const fs::path target = fs::canonical(contents.hostFolder / name, ec);
+            const fs::path target = fs::canonical(fs::path(contents.hostFolder) / name, ec);
             listed = !ec && within(target, *root);  // not dangling, looping or out of the drive
         }
         if (!listed) {

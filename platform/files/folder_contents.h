@@ -26,7 +26,7 @@ struct NameOnDisk;
 
 struct FolderContents {
     std::string dosFolder;             // the folder as read, normalised ("c:\pics")
-    std::filesystem::path hostFolder;  // where it is on the host
+    std::string hostFolder;            // where it is on the host
     std::uint64_t device = 0;          // its identity: a folder reached twice has the same
     std::uint64_t inode = 0;
     std::vector<std::string> folders;  // subfolders, shown names
@@ -59,7 +59,7 @@ struct FilePick {
 // of a folder whose names are all ASCII also gives every name of it, listed
 // or not, case-folded beside its spelling on disk, sorted (knowFolderNames);
 // `names` is left as it was otherwise.
-FolderContents folderContents(DirectoryListing listing, std::string dosFolder, std::filesystem::path hostFolder,
+FolderContents folderContents(DirectoryListing listing, std::string dosFolder, std::string hostFolder,
                               const std::filesystem::path& driveFolder, const FilePick* pick = nullptr,
                               std::vector<NameOnDisk>* names = nullptr);
 

@@ -37,7 +37,7 @@ struct Block;
 // One folder to read.
 struct Job {
     std::string dosFolder;
-    fs::path hostFolder;
+    std::string hostFolder;
     std::atomic<int> stage{Queued};
     // Written by whoever reads the folder, before `stage` becomes Done.
     std::optional<Result<FolderRead>> result;
@@ -234,7 +234,7 @@ int FolderWalkAhead::readers() const { return static_cast<int>(state_->readers.s
 FolderWalkAhead::Way FolderWalkAhead::wayOf(const FolderContents& numbered, std::size_t j) const {
     const std::string& onDisk = numbered.foldersOnDisk[j];
     if (onDisk.empty()) return Way::Translated;
-    if (!state_->fence.empty() && state_->fence.keepsOut(numbered.hostFolder / onDisk)) return Way::KeptOut;
+    if (!state_->fence.empty() && state_->fence.keepsOut(numbered.hostFolder + '/' + onDisk)) return Way::KeptOut;
     return Way::Ahead;
 }
 
@@ -244,7 +244,11 @@ void FolderWalkAhead::follow(const FolderContents& numbered) {
         if (wayOf(numbered, j) != Way::Ahead) continue;
         Job& job = s.newJob();
         job.dosFolder = dos::join(numbered.dosFolder, numbered.folders[j]);
-        job.hostFolder = numbered.hostFolder / numbered.foldersOnDisk[j];
+        const std::string& onDisk = numbered.foldersOnDisk[j];
+        job.hostFolder.reserve(numbered.hostFolder.size() + 1 + onDisk.size());
+        job.hostFolder += numbered.hostFolder;
+        if (job.hostFolder.empty() || job.hostFolder.back() != '/') job.hostFolder += '/';
+        job.hostFolder += onDisk;
     }
     if (s.toHandOver.size() >= kHandOver || s.idle.load() > 0) s.handOver();
 }

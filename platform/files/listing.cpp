@@ -52,7 +52,7 @@ void learnSubfolders(const std::string& parentKey, const FolderContents& content
         const std::string& name = contents.foldersOnDisk[i];
         if (!name.empty())
             known.insert_or_assign(parentKey + separator + names::foldCase(contents.folders[i]),
-                                   contents.hostFolder / name);
+                                   fs::path(contents.hostFolder) / name);
     }
 }
 
@@ -78,7 +78,7 @@ MadeRead makeRead(DirectoryListing listing, std::string normal, fs::path hostFol
     made.stamp.inode = listing.inode;
     made.stamp.modifiedSeconds = listing.modifiedSeconds;
     made.stamp.modifiedNanoseconds = listing.modifiedNanoseconds;
-    made.contents = folderContents(std::move(listing), std::move(normal), std::move(hostFolder), driveFolder, nullptr,
+    made.contents = folderContents(std::move(listing), std::move(normal), std::move(hostFolder).native(), driveFolder, nullptr,
                                    &made.names);
     return made;
 }

@@ -69,8 +69,10 @@ MountFence::MountFence(const std::vector<MountPoint>& mounts, const DriveMap& ma
     }
 }
 
-bool MountFence::keepsOut(const fs::path& hostFolder) const {
-    return !folders_.empty() && folders_.count(folderKey(hostFolder)) > 0;
+bool MountFence::keepsOut(std::string_view hostFolder) const {
+    if (folders_.empty()) return false;
+    while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.remove_suffix(1);
+    return folders_.count(std::string(hostFolder)) > 0;
 }
 
 bool MountFence::keepsOutDevice(std::uint64_t device) const { return devices_.count(device) > 0; }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -34,7 +35,7 @@ public:
     MountFence(const std::vector<MountPoint>& mounts, const DriveMap& map, char letter);
 
     // Whether the walk stays out of a host folder: a mount point kept out.
-    bool keepsOut(const std::filesystem::path& hostFolder) const;
+    bool keepsOut(std::string_view hostFolder) const;
     // Whether a folder read with this device number lies on a file system
     // kept out (reached through a symbolic link, not at its mount point).
     bool keepsOutDevice(std::uint64_t device) const;

@@ -76,16 +76,22 @@ bool NameMasks::matches(std::string_view name) const {
         // A mask that is not ASCII cannot match an ASCII name, except where
         // case folding maps it there; those go the long way. The lists'
         // names are in lower case already and are not copied.
+        // Endings ("*.bmp") are compared in place, letter by letter.
+        const auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        for (const auto& ending : asciiEndings_) {
+            if (name.size() < ending.size()) continue;
+            const std::string_view tail = name.substr(name.size() - ending.size());
+            if (std::equal(tail.begin(), tail.end(), ending.begin(), [&](char a, char b) { return lowered(a) == b; }))
+                return true;
+        }
+        if (asciiMasks_.empty() && asciiOnly_) return false;
         const bool lower = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
         std::string copy;
         if (!lower) {
             copy.assign(name);
-            for (char& c : copy)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            for (char& c : copy) c = lowered(c);
         }
         const std::string_view folded = lower ? name : std::string_view(copy);
-        for (const auto& ending : asciiEndings_)
-            if (folded.size() >= ending.size() && folded.substr(folded.size() - ending.size()) == ending) return true;
         for (const auto& mask : asciiMasks_)
             if (wildcardMatch(folded, std::string_view(mask))) return true;
         if (asciiOnly_) return false;

@@ -31,16 +31,19 @@ DirListBox::DirListBox(Form& form, std::string name, const TwipsRect& design, in
 void DirListBox::open(const std::string& folder) {
     auto contents = readFolderForList(folder, false, seen());
     if (!contents) raiseFolderError(folder, contents.error().message);
-    show(folder, std::move(*contents));
+    setRead(std::move(*contents));
+    path_ = folder;
+    driveMap().setCurrentFolder(path_);
+    rowsChanged(ancestorCount() - 1);
 }
 
-void DirListBox::show(std::string folder, FolderRead read) {
-    path_ = std::move(folder);
+void DirListBox::setRead(FolderRead read) {
+    // The path in the lists' case, in the room the last one had.
+    path_.assign(read->dosFolder);
+    if (!dos::isDisplayCase(path_)) path_ = dos::displayCase(path_);
     read_ = std::move(read);
     ancestors_.clear();
     ancestorsMade_ = false;
-    driveMap().setCurrentFolder(path_);
-    rowsChanged(ancestorCount() - 1);
 }
 
 int DirListBox::ancestorCount() const {
@@ -83,9 +86,10 @@ void DirListBox::setPath(const std::string& path) {
 }
 
 void DirListBox::setPath(const FolderRead& read) {
-    const std::string before = path_;
-    show(dos::displayCase(read->dosFolder), read);
-    if (path_ != before) raiseEvent(Change);
+    const bool same = read_ && read_->dosFolder == read->dosFolder;
+    setRead(read);
+    rowsChanged(ancestorCount() - 1);
+    if (!same) raiseEvent(Change);
 }
 
 std::string DirListBox::List(int index) const {

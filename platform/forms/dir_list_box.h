@@ -26,7 +26,9 @@ public:
     // cannot be read; the list then stays as it was.
     void setPath(const std::string& path);
     // The same for a folder whose read the caller holds (a walk reads each
-    // folder once, ahead): the folder is not read again.
+    // folder once, ahead): the folder is not read again, and it does not
+    // become its drive's current folder (a walk passing through the folders
+    // of a drive leaves that as the lists the user sees left it).
     void setPath(const FolderRead& read);
     int ListCount() const { return read_ ? static_cast<int>(read_->folders.size()) : 0; }
     // The folder at an index; the empty text outside the list.
@@ -44,7 +46,8 @@ public:
 
 private:
     void open(const std::string& folder);
-    void show(std::string folder, FolderRead read);
+    // Shows a read: its folder, its subfolders.
+    void setRead(FolderRead read);
     // The folders from the root down to the open one (full paths), made
     // when first asked for: a hidden list walked through folder after
     // folder is seldom asked.

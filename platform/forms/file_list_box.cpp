@@ -41,7 +41,8 @@ void FileListBox::setPath(const FolderRead& read) {
         this->read(read->dosFolder, true);
         return;
     }
-    path_ = dos::displayCase(read->dosFolder);
+    path_.assign(read->dosFolder);
+    if (!dos::isDisplayCase(path_)) path_ = dos::displayCase(path_);
     files_ = sharedMatchingFiles(read, pattern_);
     rowsChanged(-1);
 }

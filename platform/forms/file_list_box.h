@@ -33,6 +33,8 @@ public:
     std::string FileName() const;
     int ListCount() const { return static_cast<int>(files_->size()); }
     std::string List(int index) const;
+    // Every file listed, in order (List of each index, without the copies).
+    const std::vector<std::string>& Files() const { return *files_; }
     int ListIndex() const { return selectedRow(); }
     void setListIndex(int index);
     // Reads the folder again from the disk (the selection is lost).

@@ -117,7 +117,7 @@ StdPicture LoadPicture(const std::string& dosPath) {
 
 StdPicture loadPictureFromHost(const std::filesystem::path& hostPath) {
     struct stat info {};
-    if (!statLongPath(hostPath, info) || !S_ISREG(info.st_mode)) raise(kErrFileNotFound, hostPath.string());
+    if (!statLongPath(hostPath.native(), info) || !S_ISREG(info.st_mode)) raise(kErrFileNotFound, hostPath.string());
     // Read and decoded off the user-interface thread: a large or hostile
     // file keeps the windows painting while it loads (off_thread.h).
     StdPicture loaded;

@@ -23,13 +23,13 @@ Type typeOf(mode_t mode) {
     return Type::Other;
 }
 
-Error systemError(const std::filesystem::path& folder, const char* what, int error) {
-    return makeError(std::string(what) + " \"" + folder.string() + "\": " + std::strerror(error));
+Error systemError(const std::string& folder, const char* what, int error) {
+    return makeError(std::string(what) + " \"" + folder + "\": " + std::strerror(error));
 }
 
 }  // namespace
 
-Result<DirectoryListing> readDirectoryEntries(const std::filesystem::path& folder) {
+Result<DirectoryListing> readDirectoryEntries(const std::string& folder) {
     // The folder's entries straight from getdents64 into one buffer: one
     // open, one fstat for the identity, and the reads, nothing more.
     // A folder deep in a tree may have a path longer than one call takes.
@@ -55,6 +55,9 @@ Result<DirectoryListing> readDirectoryEntries(const std::filesystem::path& folde
             return systemError(folder, "cannot read folder", errno);
         }
         if (got == 0) break;
+        // Room for the entries of this read at once: an entry takes at
+        // least 24 bytes of the buffer, most about 32.
+        listing.entries.reserve(listing.entries.size() + static_cast<std::size_t>(got) / 24);
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
             at += entry->d_reclen;

@@ -9,7 +9,6 @@
 #include "platform/common/result.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,6 @@ struct DirectoryListing {
 
 // Reads a folder. An error (with the system's reason) when it cannot be
 // opened or read to its end.
-Result<DirectoryListing> readDirectoryEntries(const std::filesystem::path& folder);
+Result<DirectoryListing> readDirectoryEntries(const std::string& folder);
 
 }  // namespace kestrelle

@@ -99,8 +99,9 @@ public:
     std::optional<std::filesystem::path> homeFolder() const;
     // Every entry of a host folder with its type, in one read of the folder
     // (directory_reader.h). May be called from several threads at once (a
-    // walk reads ahead).
-    virtual Result<DirectoryListing> readDirectory(const std::filesystem::path& folder) const {
+    // walk reads ahead). The folder as text: a walk makes its paths as text,
+    // and a std::filesystem::path would split each into its names.
+    virtual Result<DirectoryListing> readDirectory(const std::string& folder) const {
         return readDirectoryEntries(folder);
     }
 

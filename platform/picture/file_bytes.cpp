@@ -104,7 +104,7 @@ private:
 Result<FileBytes> FileBytes::open(const std::filesystem::path& file, std::uintmax_t maxBytes) {
     FileBytes out;
     out.name_ = file.string();
-    out.fd_ = openLongPath(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    out.fd_ = openLongPath(file.native(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (out.fd_ < 0) return makeError(out.name_ + ": " + std::strerror(errno));
     struct stat info {};
     if (::fstat(out.fd_, &info) != 0) return makeError(out.name_ + ": " + std::strerror(errno));

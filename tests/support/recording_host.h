@@ -73,8 +73,8 @@ public:
     }
     std::optional<std::filesystem::path> accountHomeFolder() const override { return accountHome; }
     // Reads the folder as the real host does, and counts the reads.
-    Result<DirectoryListing> readDirectory(const std::filesystem::path& folder) const override {
-        const std::string path = folder.lexically_normal().string();
+    Result<DirectoryListing> readDirectory(const std::string& folder) const override {
+        const std::string path = std::filesystem::path(folder).lexically_normal().string();
         {
             const std::lock_guard<std::mutex> guard(readsLock);
             ++directoryReads[path];
