@@ -4,12 +4,15 @@
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
 
-#include <QTimer>
+#include <algorithm>
 
 namespace kestrelle::forms {
 
 ListBox::ListBox(Form& form, std::string name, const TwipsRect& design, int tabIndex, bool sorted)
-    : ListControl(form, std::move(name), design, tabIndex), sorted_(sorted) {}
+    : ListControl(form, std::move(name), design, tabIndex), sorted_(sorted) {
+    refreshTimer_.setSingleShot(true);
+    connect(&refreshTimer_, &QTimer::timeout, this, [this] { catchUp(); });
+}
 
 void ListBox::AddItem(const std::string& text) { AddItem(std::string(text)); }
 
@@ -20,26 +23,33 @@ void ListBox::AddItem(std::string&& text) {
 }
 
 void ListBox::scheduleRefresh() {
-    // Many entries are usually added in a row: the view catches up once,
-    // when the event loop next runs.
+    // Many entries are usually added in a row (a walk of a drive adds them
+    // folder after folder, letting the event loop run every tenth folder):
+    // the view catches up when the event loop next runs, and while entries
+    // keep coming, no more often than kRefreshEvery, so the walk does not
+    // spend its time laying out the view over and over again.
     if (refreshPending_) return;
     refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        const std::string selected = Text();
-        const int before = selectedRow();
-        int row = before;
-        if (before >= 0 && sorted_) {
-            row = static_cast<int>(sortedEntries_.lowerBound(selected));
-        }
-        refreshView(row);
-    });
+    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : kRefreshEvery;
+    refreshTimer_.start(static_cast<int>(std::max<qint64>(0, kRefreshEvery - since)));
+}
+
+void ListBox::catchUp() {
+    refreshPending_ = false;
+    const std::string selected = Text();
+    const int before = selectedRow();
+    int row = before;
+    if (before >= 0 && sorted_) {
+        row = static_cast<int>(sortedEntries_.lowerBound(selected));
+    }
+    refreshView(row);
 }
 
 void ListBox::Clear() {
     sortedEntries_.clear();
     plain_.clear();
     refreshPending_ = false;
+    refreshTimer_.stop();
     refreshView(-1);
 }
 
@@ -56,6 +66,7 @@ void ListBox::setListIndex(int index) {
     if (index < -1 || index >= ListCount()) raise(kErrInvalidPropertyValue);
     if (refreshPending_) {
         refreshPending_ = false;
+        refreshTimer_.stop();
         refreshView(index);
     } else {
         selectRowQuietly(index);
@@ -65,6 +76,7 @@ void ListBox::setListIndex(int index) {
 
 void ListBox::refreshView(int row) {
     shownCount_ = ListCount();
+    lastRefresh_.start();
     rowsChanged(row);
 }
 

@@ -7,6 +7,9 @@
 #include "platform/forms/list_control.h"
 #include "platform/forms/sorted_entries.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,7 +43,10 @@ public:
     QString rowDetail(int row) const override;
 
 private:
+    // The view catches up with entries added at most this often (ms).
+    static constexpr qint64 kRefreshEvery = 150;
     void scheduleRefresh();
+    void catchUp();
     void refreshView(int row);
     int shownCount_ = 0;
     bool sorted_;
@@ -49,6 +55,8 @@ private:
     std::function<QString(const std::string&)> display_;
     std::function<QString(const std::string&)> detail_;
     bool refreshPending_ = false;
+    QTimer refreshTimer_;
+    QElapsedTimer lastRefresh_;
 };
 
 }  // namespace kestrelle::forms
