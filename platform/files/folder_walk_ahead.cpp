@@ -116,8 +116,22 @@ struct FolderWalkAhead::State {
         }
     }
 
+    // The files a walk keeps, told apart as the folder is read: an ASCII
+    // name by the pattern (as its shown form would match), any other one
+    // kept for folderContents to decide.
+    struct PatternFilter : FileFilter {
+        explicit PatternFilter(const NameMasks& m) : masks(m) {}
+        bool keeps(std::string_view name) const override {
+            for (const char c : name)
+                if (static_cast<unsigned char>(c) >= 0x80) return true;
+            return masks.matches(name);
+        }
+        const NameMasks& masks;
+    };
+
     void read(Job& job) const {
-        Result<DirectoryListing> listing = host().readDirectory(job.hostFolder);
+        const PatternFilter filter(masks);
+        Result<DirectoryListing> listing = host().readDirectory(job.hostFolder, &filter);
         if (!listing) {
             job.result.emplace(makeError("cannot open folder \"" + job.dosFolder + "\": " + listing.error().message));
             return;

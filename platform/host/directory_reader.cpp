@@ -29,7 +29,7 @@ Error systemError(const std::string& folder, const char* what, int error) {
 
 }  // namespace
 
-Result<DirectoryListing> readDirectoryEntries(const std::string& folder) {
+Result<DirectoryListing> readDirectoryEntries(const std::string& folder, const FileFilter* files) {
     // The folder's entries straight from getdents64 into one buffer: one
     // open, one fstat for the identity, and the reads, nothing more.
     // A folder deep in a tree may have a path longer than one call takes.
@@ -63,6 +63,7 @@ Result<DirectoryListing> readDirectoryEntries(const std::string& folder) {
             at += entry->d_reclen;
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            if (files && entry->d_type == DT_REG && !files->keeps(name)) continue;
             DirectoryEntry out;
             out.name.assign(name);
             switch (entry->d_type) {
@@ -78,6 +79,7 @@ Result<DirectoryListing> readDirectoryEntries(const std::string& folder) {
                     break;
                 }
                 out.type = typeOf(info.st_mode);
+                if (files && out.type == Type::File && !files->keeps(name)) continue;
                 break;
             }
             default: out.type = Type::Other; break;

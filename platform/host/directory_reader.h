@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrelle {
@@ -34,8 +35,18 @@ struct DirectoryListing {
     std::vector<DirectoryEntry> entries;  // in the order the file system gives them, without "." and ".."
 };
 
-// Reads a folder. An error (with the system's reason) when it cannot be
-// opened or read to its end.
-Result<DirectoryListing> readDirectoryEntries(const std::string& folder);
+// Which regular files a read keeps (a walk keeps only the files of its
+// pattern): the others are left out as they are read, before anything is
+// made of them. Folders and everything else are always kept.
+class FileFilter {
+public:
+    virtual ~FileFilter() = default;
+    virtual bool keeps(std::string_view name) const = 0;
+};
+
+// Reads a folder, every entry or, with `files`, the regular files it keeps
+// and every other entry. An error (with the system's reason) when it cannot
+// be opened or read to its end.
+Result<DirectoryListing> readDirectoryEntries(const std::string& folder, const FileFilter* files = nullptr);
 
 }  // namespace kestrelle

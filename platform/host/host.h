@@ -100,9 +100,10 @@ public:
     // Every entry of a host folder with its type, in one read of the folder
     // (directory_reader.h). May be called from several threads at once (a
     // walk reads ahead). The folder as text: a walk makes its paths as text,
-    // and a std::filesystem::path would split each into its names.
-    virtual Result<DirectoryListing> readDirectory(const std::string& folder) const {
-        return readDirectoryEntries(folder);
+    // and a std::filesystem::path would split each into its names. With
+    // `files`, only the regular files it keeps are listed.
+    virtual Result<DirectoryListing> readDirectory(const std::string& folder, const FileFilter* files = nullptr) const {
+        return readDirectoryEntries(folder, files);
     }
 
     // --- the user ---

@@ -517,6 +517,38 @@ TEST_F(CatalogueTest, TickedAgainDuringTheWalkItPutAwayTheDriveIsWalkedWhole) {
     EXPECT_EQ(form3().Picture1.clientPixels(), QSize(3, 2)) << "the first entry is previewed";
 }
 
+// The catalogue shows what the walk has found while the walk goes on, and
+// catches up whole at its end: the view is not left behind until the last
+// folder, nor rebuilt at every yield. (The pause stands for the time a walk
+// of a large drive takes between two catch-ups.)
+TEST_F(CatalogueTest, TheListShowsEntriesWhileTheWalkFillsIt) {
+    makeFolders("many", 60);
+    // One picture below every tenth folder: found as the walk opens them.
+    for (int i = 0; i < 6; ++i) writeBitmap("many/f000" + std::to_string(i) + "0/sub/p" + std::to_string(i) + ".bmp", pattern(2, 2));
+    startProgram();
+    const QAbstractItemModel* model = form3().List1.view()->model();
+    int shownDuring = 0, yields = 0;
+    bool paused = false;
+    atEachYield([&] {
+        if (!form3().Label1.Visible()) return false;  // no walk: nothing to see
+        ++yields;
+        if (!paused && form3().List1.ListCount() > 0) {
+            QThread::msleep(200);
+            paused = true;
+        } else if (paused) {
+            shownDuring = std::max(shownDuring, model->rowCount());
+        }
+        return false;
+    });
+
+    check(true);
+
+    EXPECT_GT(shownDuring, 0) << "the list showed nothing until the walk ended (" << yields << " yields)";
+    EXPECT_LT(shownDuring, 6) << "the walk ended before a yield";
+    EXPECT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(form3().List1.ListCount(), 6);
+}
+
 TEST_F(CatalogueTest, ExitDuringTheWalkEndsEverything) {
     makeFolders("many", 40);
     writeBitmap("many/f00039/late.bmp", pattern(3, 2));

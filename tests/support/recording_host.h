@@ -73,14 +73,14 @@ public:
     }
     std::optional<std::filesystem::path> accountHomeFolder() const override { return accountHome; }
     // Reads the folder as the real host does, and counts the reads.
-    Result<DirectoryListing> readDirectory(const std::string& folder) const override {
+    Result<DirectoryListing> readDirectory(const std::string& folder, const FileFilter* files = nullptr) const override {
         const std::string path = std::filesystem::path(folder).lexically_normal().string();
         {
             const std::lock_guard<std::mutex> guard(readsLock);
             ++directoryReads[path];
         }
         if (unreadableFolders.count(path)) return makeError("cannot open folder \"" + path + "\": Permission denied");
-        return readDirectoryEntries(folder);
+        return readDirectoryEntries(folder, files);
     }
     // Reads of each host folder so far, by path.
     mutable std::map<std::string, int> directoryReads;
