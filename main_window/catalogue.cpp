@@ -148,27 +148,54 @@ long folderNumber(const std::string& entry) {
     return std::strtol(digits.c_str(), nullptr, 10);
 }
 
+// A read's subfolders and identity without its files, for Dir2 alone (no
+// file list is given it): moved out of a read the walk alone holds, which
+// File2 may still show the files of.
+FolderRead withoutFiles(std::shared_ptr<FolderContents> read) {
+    auto slim = std::make_shared<FolderContents>();
+    slim->dosFolder = std::move(read->dosFolder);
+    slim->hostFolder = std::move(read->hostFolder);
+    slim->device = read->device;
+    slim->inode = read->inode;
+    slim->folders = std::move(read->folders);
+    slim->foldersOnDisk = std::move(read->foldersOnDisk);
+    slim->pickedPattern = read->pickedPattern;
+    return slim;
+}
+
 // Numbers the subfolder at position j of the folder Dir2 has open (`opened`
 // is its read) and adds its files, unless it cannot be read, lies where the
 // walk stays out of (`fence`), or was numbered before (reached again through
 // a link). Its read is kept in `waiting` for when the walk opens it.
 void AddSubfolder(Form3& f, ProgramState& p, FolderWalkAhead& ahead, const MountFence& fence,
                   const FolderContents& opened, std::size_t j, std::deque<FolderRead>& waiting) {
-    Result<FolderRead> read = makeError(std::string());
+    FolderRead folder;
+    std::shared_ptr<FolderContents> own;  // a read the walk alone holds
     switch (ahead.wayOf(opened, j)) {
     case FolderWalkAhead::Way::KeptOut: return;
-    case FolderWalkAhead::Way::Ahead: read = ahead.takeNext(); break;
-    case FolderWalkAhead::Way::Translated: read = readFolder(driveMap(), f.Dir2.List(static_cast<int>(j))); break;
+    case FolderWalkAhead::Way::Ahead: {
+        auto read = ahead.takeNext();
+        if (!read) return;
+        own = std::move(*read);
+        folder = own;
+        break;
     }
-    if (!read) return;
-    FolderRead& folder = *read;
+    case FolderWalkAhead::Way::Translated: {
+        auto read = readFolder(driveMap(), f.Dir2.List(static_cast<int>(j)));
+        if (!read) return;
+        folder = std::move(*read);
+        break;
+    }
+    }
     if (fence.keepsOutDevice(folder->device)) return;
     if (!walkState().walked.insert(folder->device, folder->inode)) return;
     ahead.follow(*folder);
     ++p.FolderCount;
     p.FolderList.push_back(folder->dosFolder);
     AddFolderFiles(folder);
-    waiting.push_back(std::move(folder));
+    // Until Dir2 opens it, the walk keeps of its own read only what Dir2
+    // needs, not the files listed (a wide level of a drive waits whole).
+    waiting.push_back(own ? withoutFiles(std::move(own)) : std::move(folder));
 }
 
 enum class WalkEnd { Done, Interrupted };

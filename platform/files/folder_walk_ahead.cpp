@@ -40,7 +40,7 @@ struct Job {
     std::string hostFolder;
     std::atomic<int> stage{Queued};
     // Written by whoever reads the folder, before `stage` becomes Done.
-    std::optional<Result<FolderRead>> result;
+    std::optional<Result<std::shared_ptr<FolderContents>>> result;
     Block* block = nullptr;
 };
 
@@ -137,8 +137,8 @@ struct FolderWalkAhead::State {
             return;
         }
         const FilePick pick{pattern, masks};
-        job.result.emplace(FolderRead(std::make_shared<const FolderContents>(folderContents(
-            std::move(*listing), std::move(job.dosFolder), std::move(job.hostFolder), driveFolder, &pick))));
+        job.result.emplace(std::make_shared<FolderContents>(folderContents(
+            std::move(*listing), std::move(job.dosFolder), std::move(job.hostFolder), driveFolder, &pick)));
     }
 
     void finish(Job& job) {
@@ -269,7 +269,7 @@ void FolderWalkAhead::follow(const FolderContents& numbered) {
 
 bool FolderWalkAhead::pending() const { return state_->nextJob() != nullptr; }
 
-Result<FolderRead> FolderWalkAhead::takeNext() {
+Result<std::shared_ptr<FolderContents>> FolderWalkAhead::takeNext() {
     State& s = *state_;
     Job* const asked = s.nextJob();
     if (!asked) return makeError("no read was asked for");
@@ -301,7 +301,7 @@ Result<FolderRead> FolderWalkAhead::takeNext() {
             s.work.notify_all();
         }
     }
-    Result<FolderRead> result = std::move(*job.result);
+    Result<std::shared_ptr<FolderContents>> result = std::move(*job.result);
     job.result.reset();
     s.retire(job);
     return result;

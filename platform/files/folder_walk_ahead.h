@@ -53,8 +53,9 @@ public:
     void follow(const FolderContents& numbered);
     // The next read asked for, in the order asked: made by a thread (waiting
     // while a thread has it in hand) or made here and now. Only as many times
-    // as reads were asked for.
-    Result<FolderRead> takeNext();
+    // as reads were asked for. The walk is its only holder, and may take it
+    // apart (its files once listed, its subfolders for later).
+    Result<std::shared_ptr<FolderContents>> takeNext();
     // Whether a read was asked for that has not been taken.
     bool pending() const;
 
