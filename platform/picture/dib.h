@@ -72,7 +72,7 @@ struct Options {
     std::span<const QRgb> logicalPalette = {};
     // The decoded image may take at most this many bytes (four a pixel).
     std::uint64_t maxImageBytes = kMaxPixels * 4;
-    // Large pictures get a mapping of their own in 2 MB pages (dib.cpp);
+    // Large pictures get a mapping of their own (image_memory.h);
     // false puts them on QImage's heap like small ones (for measuring).
     bool largePages = true;
     // Asked, where the bytes are still arriving (a file read as it is
