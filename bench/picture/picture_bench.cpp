@@ -142,7 +142,7 @@ void decodeOursFromTheFile(benchmark::State& state, const std::vector<std::uint8
 
 void decodeOursOnTheHeap(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     for (auto _ : state) {
-        auto decoded = kestrelle::picture::dib::decode(bytes, {.largePages = false});
+        auto decoded = kestrelle::picture::dib::decode(bytes, {.ownMapping = false});
         if (!decoded.ok()) state.SkipWithError(decoded.error().message.c_str());
         benchmark::DoNotOptimize(decoded);
     }

@@ -349,9 +349,18 @@ Palette readPalette(Bytes bytes, const Info& info, const Options& options) {
     return p;
 }
 
+int imageRow(const Info& info, std::int64_t fileRow) {
+    return static_cast<int>(info.topDown ? fileRow : info.height - 1 - fileRow);
+}
+
 QRgb* rowOf(QImage& image, const Info& info, std::int64_t fileRow) {
-    const std::int64_t y = info.topDown ? fileRow : info.height - 1 - fileRow;
-    return reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+    return reinterpret_cast<QRgb*>(image.scanLine(imageRow(info, fileRow)));
+}
+
+// A row about to be written for the first time, its memory made ready.
+QRgb* newRow(NewImage& memory, const Info& info, std::int64_t fileRow) {
+    memory.prepare(imageRow(info, fileRow));
+    return rowOf(memory.image(), info, fileRow);
 }
 
 void decodeRow(const std::uint8_t* src, QRgb* dst, int width, const Info& info, const Palette& palette,
@@ -406,7 +415,7 @@ Error unread(Mode mode) { return fail(mode, "the bytes could not be read"); }
 // caller that owns the bytes hears of each two megabytes done with (the
 // headers and the palette with the first), and reads ahead only as far as
 // the rows have come.
-Status decodeRows(Bytes bytes, const Info& info, const Palette& palette, const Options& options, QImage& image) {
+Status decodeRows(Bytes bytes, const Info& info, const Palette& palette, const Options& options, NewImage& memory) {
     const Channel channels[4] = {Channel(info.redMask), Channel(info.greenMask), Channel(info.blueMask),
                                  Channel(info.alphaMask)};
     const std::uint64_t stride = rowStride(static_cast<std::uint64_t>(info.width), info.bitCount);
@@ -425,7 +434,7 @@ Status decodeRows(Bytes bytes, const Info& info, const Palette& palette, const O
                 there = have - info.pixelOffset;
             }
         }
-        decodeRow(base + static_cast<std::uint64_t>(r) * stride, rowOf(image, info, r), info.width, info, palette, channels);
+        decodeRow(base + static_cast<std::uint64_t>(r) * stride, newRow(memory, info, r), info.width, info, palette, channels);
         if (options.consumed && info.pixelOffset + done - released >= kReleaseStep) {
             options.consumed(released, info.pixelOffset + done - released);
             released = info.pixelOffset + done;
@@ -442,8 +451,8 @@ Status decodeRows(Bytes bytes, const Info& info, const Palette& palette, const O
 // add up to the picture's exactly when none was skipped.
 class RleDecoder {
 public:
-    RleDecoder(QImage& image, const Info& info, const Palette& palette)
-        : image_(image), info_(info), palette_(palette), four_(info.compression == kRle4), row_(rowOf(image, info, 0)) {}
+    RleDecoder(NewImage& memory, const Info& info, const Palette& palette)
+        : memory_(memory), info_(info), palette_(palette), four_(info.compression == kRle4), row_(newRow(memory, info, 0)) {}
 
     // Decodes the stream; returns whether it set every pixel.
     bool decode(Bytes data) {
@@ -495,13 +504,13 @@ private:
     }
     void endOfLine() {
         x_ = 0;
-        if (++y_ < info_.height) row_ = rowOf(image_, info_, y_);
+        if (++y_ < info_.height) row_ = newRow(memory_, info_, y_);
     }
     void delta(unsigned dx, unsigned dy) {
         advance(dx);
         if (dy == 0) return;
         y_ += static_cast<int>(dy);
-        if (y_ < info_.height) row_ = rowOf(image_, info_, y_);
+        if (y_ < info_.height) row_ = newRow(memory_, info_, y_);
     }
     // How many of `count` pixels from the column lie inside the row; they
     // are counted as set.
@@ -512,7 +521,7 @@ private:
     }
     void advance(unsigned by) { x_ = static_cast<int>(std::min<std::int64_t>(std::int64_t{x_} + by, info_.width)); }
 
-    QImage& image_;
+    NewImage& memory_;
     const Info& info_;
     const Palette& palette_;
     const bool four_;
@@ -643,15 +652,16 @@ Result<Decoded> decode(std::span<const std::uint8_t> bytes, const Options& optio
 
     // Stage 6: the pixels.
     const Palette palette = readPalette(bytes, info, options);
-    NewImage memory = newImage(info.width, info.height, options.largePages);
-    QImage& image = memory.image;
+    NewImage memory(info.width, info.height, info.topDown ? WriteOrder::TopRowFirst : WriteOrder::BottomRowFirst,
+                    options.ownMapping);
+    QImage& image = memory.image();
     if (image.isNull()) return fail(mode, "out of memory for " + std::to_string(info.width) + " x " + std::to_string(info.height));
     if (isRle(info)) {
-        if (!memory.zeroed) image.fill(0);  // pixels the stream skips stay clear
-        const bool full = RleDecoder(image, info, palette).decode(compressedData(bytes, info));
+        if (!memory.zeroed()) image.fill(0);  // pixels the stream skips stay clear
+        const bool full = RleDecoder(memory, info, palette).decode(compressedData(bytes, info));
         return Decoded{std::move(image), info.bitCount, info.topDown, full && !options.paletteIndices};
     }
-    if (Status s = decodeRows(bytes, info, palette, options, image); !s) return s.error();
+    if (Status s = decodeRows(bytes, info, palette, options, memory); !s) return s.error();
     bool opaque = plainRowsOpaque(info, options);
     if (info.alphaMask != 0) opaque = opaqueWhenAlphaUnused(image);
     if (mode == Mode::IconEntry) {

@@ -74,7 +74,7 @@ struct Options {
     std::uint64_t maxImageBytes = kMaxPixels * 4;
     // Large pictures get a mapping of their own (image_memory.h);
     // false puts them on QImage's heap like small ones (for measuring).
-    bool largePages = true;
+    bool ownMapping = true;
     // Asked, where the bytes are still arriving (a file read as it is
     // decoded), for [0, end) before the decoder reads any of it; returns how
     // many bytes from the start are there, fewer than asked when the rest

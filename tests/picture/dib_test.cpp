@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <climits>
 #include <functional>
+#include <thread>
 
 namespace kestrelle::picture {
 namespace {
@@ -250,35 +253,63 @@ TEST(DibDecode, EveryTruncationOfAGoodFileFails) {
     }
 }
 
-// When a large picture goes, its memory is kept for the next large one, and
-// what the last one left there never shows: an RLE picture, whose skipped
-// pixels are the zeros fresh memory gives, decodes in the reused memory to
-// exactly what it decodes to in memory of its own.
-TEST(DibDecode, ALargePicturesMemoryIsReusedAndWhatItHeldNeverShows) {
-    constexpr int w = 2048, h = 1536;  // 12 MiB decoded: a mapping of its own
-    const ByteVector white = bitmapFile(
-        {.width = w, .height = h, .bitCount = 24, .pixels = ByteVector(std::size_t{w} * 3 * h, 0xFF)});
-    // One run of red at the bottom left, then the end of the picture.
-    const ByteVector sparse = bitmapFile(
-        {.width = w, .height = h, .bitCount = 8, .compression = 1, .palette = {kBlack, kRed}, .pixels = {4, 1, 0, 1}});
-    dib::Options ownMemory;
-    ownMemory.largePages = false;
-    const auto alone = dib::decode(sparse, ownMemory);
-    ASSERT_TRUE(alone.ok()) << alone.error().message;
+// Runs `work` on a thread allowed only the first processor this one may use,
+// or, with `one` false, every processor this one may use.
+void onProcessors(bool one, const std::function<void()>& work) {
+    std::thread([&] {
+        cpu_set_t set;
+        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        if (one) {
+            int first = 0;
+            while (!CPU_ISSET(first, &set)) ++first;
+            CPU_ZERO(&set);
+            CPU_SET(first, &set);
+            ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        }
+        work();
+    }).join();
+}
 
-    const uchar* whiteBits = nullptr;
-    {
-        const auto first = dib::decode(white);
-        ASSERT_TRUE(first.ok()) << first.error().message;
-        whiteBits = first->image.constBits();
-        EXPECT_EQ(first->image.pixel(w / 2, h / 2), kWhite);
+// A large picture is decoded into memory of its own while a thread of its
+// own faults the pages in from the other end (on one processor, before the
+// decode): the pixels come out as they do on QImage's heap, whichever end
+// the rows start from, and pixels an RLE stream skips are clear (fresh
+// pages are zero; pages that held anything would show it). A decode that
+// fails halfway lets the memory go while the thread may still be at work.
+TEST(DibDecode, ALargePictureInMemoryOfItsOwnDecodesAsOnTheHeap) {
+    constexpr int w = 2048, h = 1536;  // 12 MiB decoded: a mapping of its own
+    ByteVector rows(std::size_t{w} * 3 * h);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i * 13 + i / 6144);
+    // Runs of red at the bottom left and near the top, the rest skipped.
+    const ByteVector rle = {4, 1, 0, 2, 200, 255, 0, 2, 200, 255, 0, 2, 0, 255, 0, 2, 0, 255, 0, 2, 0, 200, 7, 1, 0, 1};
+    struct Row {
+        const char* name;
+        ByteVector bytes;
+    };
+    const Row pictures[] = {
+        {"24-bit, bottom-up", bitmapFile({.width = w, .height = h, .bitCount = 24, .pixels = rows})},
+        {"24-bit, top-down", bitmapFile({.width = w, .height = -h, .bitCount = 24, .pixels = rows})},
+        {"RLE8 that skips most pixels",
+         bitmapFile({.width = w, .height = h, .bitCount = 8, .compression = 1, .palette = {kBlack, kRed}, .pixels = rle})},
+    };
+    for (const bool one : {true, false}) {
+        for (const Row& row : pictures) {
+            SCOPED_TRACE(std::string(row.name) + (one ? ", one processor" : ", every processor"));
+            onProcessors(one, [&] {
+                const auto heap = dib::decode(row.bytes, {.ownMapping = false});
+                const auto own = dib::decode(row.bytes);
+                ASSERT_TRUE(heap.ok() && own.ok());
+                EXPECT_TRUE(own->image == heap->image);
+            });
+        }
+        SCOPED_TRACE(one ? "stops halfway, one processor" : "stops halfway, every processor");
+        onProcessors(one, [&] {
+            const ByteVector& file = pictures[0].bytes;
+            const auto stopped = dib::decode(file, {.need = [&](std::size_t end) { return std::min(end, file.size() / 2); }});
+            ASSERT_FALSE(stopped.ok());
+            EXPECT_NE(stopped.error().message.find("the bytes could not be read"), std::string::npos) << stopped.error().message;
+        });
     }
-    const auto second = dib::decode(sparse);
-    ASSERT_TRUE(second.ok()) << second.error().message;
-    EXPECT_EQ(second->image.constBits(), whiteBits) << "a fresh mapping, not the one let go";
-    EXPECT_EQ(second->image.pixel(0, h - 1), kRed);
-    EXPECT_EQ(second->image.pixel(w / 2, h / 2), kClear);
-    EXPECT_TRUE(second->image == alone->image);
 }
 
 TEST(DibDecode, InfoStageAllocatesNothingAndReportsTheHeader) {
