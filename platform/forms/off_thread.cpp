@@ -13,11 +13,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -187,6 +190,19 @@ void runOffThread(const std::function<void()>& work) {
     Screen().setMousePointer(savedPointer);
     if (failure) std::rethrow_exception(failure);
     if (programEnded()) throw ProgramEnded{};
+}
+
+void letGoOffThread(StdPicture picture) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const QSize size = picture.size();
+    if (qsizetype{size.width()} * size.height() * 4 < kLetGoOffThreadFrom) return;
+    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return;
+    try {
+        std::thread([held = std::move(picture)]() mutable { held = StdPicture(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: it goes here.
+    }
 }
 
 }  // namespace kestrelle::forms

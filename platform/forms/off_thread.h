@@ -12,6 +12,8 @@
 // exception: input that ends the program (a click on Exit, closing the main
 // window or the viewer) ends it at once, work or no work.
 
+#include "platform/forms/std_picture.h"
+
 #include <functional>
 
 class QWidget;
@@ -30,5 +32,16 @@ void runOffThread(const std::function<void()>& work);
 // the work, which only reads.
 void endProgramOnClickDuringWork(QWidget& button);
 void endProgramOnCloseDuringWork(QWidget& window);
+
+// Lets a large picture go on a thread of its own when there is a processor
+// for it: freeing a large picture's memory takes the system milliseconds
+// (40 ms for 400 MB in 4 KB pages) that the interface thread would
+// otherwise spend before it shows the next picture. The thread holds
+// nothing but the picture; if another copy of it is still held, the memory
+// goes with the last. Smaller pictures, and every picture on one processor,
+// go here.
+void letGoOffThread(StdPicture picture);
+// From how many bytes of pixels a picture is let go on a thread of its own.
+inline constexpr qsizetype kLetGoOffThreadFrom = qsizetype{16} << 20;
 
 }  // namespace kestrelle::forms

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/forms/surface.h"
 
+#include "platform/forms/off_thread.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
 
 #include <cmath>
+#include <utility>
 
 namespace kestrelle::forms {
 
@@ -117,9 +120,10 @@ void Surface::setAutoRedraw(bool on) {
 }
 
 void Surface::setPicture(const StdPicture& picture) {
-    picture_ = picture;
+    StdPicture previous = std::exchange(picture_, picture);
     dropDrawing();
     repaintFromRetained();
+    letGoOffThread(std::move(previous));
 }
 
 StdPicture Surface::Image() const { return StdPicture::fromImage(persistentImage()); }

@@ -19,11 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace kestrelle::forms {
 namespace {
@@ -125,6 +129,65 @@ TEST(OffThread, LoadPictureStillGivesThePictureAndItsErrors) {
         ADD_FAILURE() << "a broken file loaded";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.number(), kErrInvalidPicture);
+    }
+}
+
+// Where a picture's pixels were freed, as the image's clean-up saw it.
+struct Freed {
+    std::atomic<bool> done{false};
+    std::thread::id on;
+};
+
+void recordFree(void* info) {
+    auto* freed = static_cast<Freed*>(info);
+    freed->on = std::this_thread::get_id();
+    freed->done.store(true);
+}
+
+// Runs `work` on a thread allowed one processor, or every processor this
+// one may use.
+void onProcessors(bool one, const std::function<void()>& work) {
+    std::thread([&] {
+        cpu_set_t set;
+        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        if (one) {
+            int first = 0;
+            while (!CPU_ISSET(first, &set)) ++first;
+            CPU_ZERO(&set);
+            CPU_SET(first, &set);
+            ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        }
+        work();
+    }).join();
+}
+
+TEST(OffThread, ALargePictureIsLetGoOnAThreadOfItsOwnWhenThereIsAProcessorForIt) {
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "one processor: every picture goes where it is let go";
+    struct Row {
+        const char* name;
+        int side;  // pixels
+        bool oneProcessor;
+        bool offThread;
+    };
+    constexpr int kLarge = 2100;  // 17.6 MB of pixels
+    for (const Row& row : {Row{"large, every processor", kLarge, false, true}, Row{"large, one processor", kLarge, true, false},
+                           Row{"small, every processor", 1000, false, false}}) {
+        SCOPED_TRACE(row.name);
+        std::vector<uchar> pixels(std::size_t(row.side) * row.side * 4);  // alpha 0: kept as it is
+        Freed freed;
+        onProcessors(row.oneProcessor, [&] {
+            StdPicture picture = StdPicture::fromImage(
+                QImage(pixels.data(), row.side, row.side, row.side * 4, QImage::Format_ARGB32, recordFree, &freed));
+            ASSERT_FALSE(freed.done.load());
+            letGoOffThread(std::move(picture));
+            if (!row.offThread) {
+                EXPECT_TRUE(freed.done.load()) << "not let go where it was";
+            }
+            ASSERT_TRUE(within5s([&] { return freed.done.load(); })) << "never let go";
+            EXPECT_EQ(freed.on != std::this_thread::get_id(), row.offThread);
+        });
     }
 }
 
