@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@ std::size_t pageSize() {
 }
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kOnHeapBelow = std::size_t{128} << 10;
 
 std::size_t roundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
 
@@ -114,11 +116,20 @@ Result<FileBytes> FileBytes::open(const std::filesystem::path& file, std::uintma
     ::fcntl(out.fd_, F_SETFL, ::fcntl(out.fd_, F_GETFL) & ~O_NONBLOCK);
     if (size == 0) return out;
 
-    // Large files in 2 MB pages, as large images are (dib.cpp): reading a
-    // 36 MB file then costs a few dozen page faults, not nine thousand. The
-    // mapping starts on a 2 MB boundary so that its pages can be handed on
-    // whole.
+    // Small files on the C library's heap, whose memory has served before:
+    // a fresh mapping would cost a page fault for every 4 KB read (about
+    // 1.5 us each here), more than reading an icon's bytes. Large files in
+    // 2 MB pages: reading a 36 MB file then costs a few dozen page faults,
+    // not nine thousand. That mapping starts on a 2 MB boundary so that its
+    // pages can be handed on whole.
     out.size_ = static_cast<std::size_t>(size);
+    if (out.size_ < kOnHeapBelow) {
+        out.data_ = static_cast<std::uint8_t*>(std::calloc(out.size_, 1));
+        if (!out.data_) return makeError(out.name_ + ": out of memory for " + std::to_string(size) + " bytes");
+        out.heap_ = true;
+        if (out.readTo(std::min(out.size_, kFirstRead)) < std::min(out.size_, kFirstRead)) return *out.failure_;
+        return out;
+    }
     const bool huge = out.size_ >= 2 * kHugePage;
     out.unit_ = huge ? kHugePage : pageSize();
     out.mapped_ = roundUp(out.size_, out.unit_);
@@ -133,14 +144,38 @@ Result<FileBytes> FileBytes::open(const std::filesystem::path& file, std::uintma
         out.pages_.assign(out.mapped_ / kHugePage, Page::Untouched);
     }
     out.data_ = static_cast<std::uint8_t*>(p);
-    if (out.need(kReadStep) < std::min(out.size_, kReadStep)) return *out.failure_;
+    if (out.readTo(std::min(out.size_, kFirstRead)) < std::min(out.size_, kFirstRead)) return *out.failure_;
     return out;
+}
+
+bool FileBytes::needRange(std::size_t offset, std::size_t length) {
+    if (offset >= size_) return length == 0;
+    const std::size_t end = offset + std::min(length, size_ - offset);
+    if (end <= arrived_) return true;
+    if (failure_) return false;
+    // A large file's pages are handed on as its bytes are read in order.
+    if (!pages_.empty()) return need(end) >= end;
+    if (offset <= arrived_) return readTo(end) >= end;
+    for (std::size_t at = offset; at < end;) {
+        const ssize_t n = ::pread(fd_, data_ + at, end - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure_ = makeError(name_ + ": " + (n < 0 ? std::strerror(errno) : "read failed (the file became shorter)"));
+            return false;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::size_t FileBytes::need(std::size_t end) {
     end = std::min(end, size_);
     if (end <= arrived_ || failure_) return arrived_;
-    const std::size_t target = std::min(size_, std::max(end, arrived_ + kReadStep));
+    return readTo(std::min(size_, std::max(end, arrived_ + kReadStep)));
+}
+
+std::size_t FileBytes::readTo(std::size_t target) {
+    if (target <= arrived_ || failure_) return arrived_;
     placePages(target);
     while (arrived_ < target) {
         const ssize_t n = ::read(fd_, data_ + arrived_, target - arrived_);
@@ -190,7 +225,7 @@ void FileBytes::close() {
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)), mapped_(std::exchange(other.mapped_, 0)), unit_(other.unit_),
+      heap_(std::exchange(other.heap_, false)), size_(std::exchange(other.size_, 0)), mapped_(std::exchange(other.mapped_, 0)), unit_(other.unit_),
       arrived_(std::exchange(other.arrived_, 0)), failure_(std::move(other.failure_)), givenFrom_(other.givenFrom_),
       givenTo_(other.givenTo_), goneTo_(other.goneTo_), pages_(std::move(other.pages_)),
       spare_(std::move(other.spare_)), placed_(std::exchange(other.placed_, 0)) {}
@@ -206,6 +241,7 @@ void FileBytes::swap(FileBytes& other) noexcept {
     swap(fd_, other.fd_);
     swap(name_, other.name_);
     swap(data_, other.data_);
+    swap(heap_, other.heap_);
     swap(size_, other.size_);
     swap(mapped_, other.mapped_);
     swap(unit_, other.unit_);
@@ -222,12 +258,16 @@ void FileBytes::swap(FileBytes& other) noexcept {
 FileBytes::~FileBytes() {
     close();
     if (!data_) return;
+    if (heap_) {
+        std::free(data_);
+        return;
+    }
     if (!pages_.empty()) handOnPages();
     ::munmap(data_, mapped_);
 }
 
 void FileBytes::release(std::size_t offset, std::size_t length) {
-    if (!data_ || offset >= size_) return;
+    if (!data_ || heap_ || offset >= size_) return;
     const std::size_t end = offset + std::min(length, size_ - offset);
     if (givenTo_ > givenFrom_ && offset >= givenFrom_ && offset <= givenTo_) {
         givenTo_ = std::max(givenTo_, end);

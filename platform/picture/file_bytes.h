@@ -23,11 +23,14 @@ class FileBytes {
 public:
     // How far ahead of what is asked for the file is read.
     static constexpr std::size_t kReadStep = std::size_t{2} << 20;
+    // What is read when the file is opened: enough to tell its kind and to
+    // hold every header a bitmap can have, and the directory of most icons.
+    static constexpr std::size_t kFirstRead = std::size_t{4} << 10;
 
     // Opens a regular file of at most maxBytes and reads its first
-    // kReadStep bytes; the rest comes as need() asks for it. A FIFO, a
-    // device or a folder is refused without being read (opening a FIFO does
-    // not wait for a writer).
+    // kFirstRead bytes; the rest comes as need() or needRange() asks for
+    // it. A FIFO, a device or a folder is refused without being read
+    // (opening a FIFO does not wait for a writer).
     static Result<FileBytes> open(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
     FileBytes(FileBytes&& other) noexcept;
@@ -45,14 +48,19 @@ public:
     // than asked when a read failed or the file ended early, which failure()
     // then says.
     std::size_t need(std::size_t end);
+    // Reads [offset, offset + length) (at most to the end of the file) if it
+    // is not in yet, without what comes before it; false when a read failed
+    // or the file ended early. A large file's bytes are read from the start
+    // as need() reads them. Bytes read here are not counted in arrived().
+    bool needRange(std::size_t offset, std::size_t length);
     std::size_t arrived() const { return arrived_; }
     const std::optional<Error>& failure() const { return failure_; }
 
     // Gives back the whole pages inside [offset, offset + length): nothing
     // may read them afterwards. Ranges given back one after another, each
     // from where the last ended, count as one: a page they cover between them
-    // goes once the last of it has. A small file's pages go back to the
-    // system and read as zeros. A large file is held in 2 MB pages, which
+    // goes once the last of it has. A small file's (under 128 KB) stay where
+    // they are; a file's up to 4 MB go back to the system and read as zeros. A large file is held in 2 MB pages, which
     // are handed on whole to the file's later bytes as they are read; when
     // the file's bytes go, a few of its pages are kept (their memory given up
     // to the system whenever it needs it) for the next large file.
@@ -63,11 +71,13 @@ private:
     FileBytes() = default;
     void close();
     void swap(FileBytes& other) noexcept;
+    std::size_t readTo(std::size_t target);  // reads on to there, no further
     void placePages(std::size_t end);
     void handOnPages();
     int fd_ = -1;
     std::string name_;
     std::uint8_t* data_ = nullptr;
+    bool heap_ = false;  // a small file's bytes, on the C library's heap
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
     std::size_t unit_ = 0;  // the pages given back: 4 KB, or 2 MB

@@ -60,6 +60,14 @@ bool pngHeader(Bytes data, Entry& entry) {
     return true;
 }
 
+// What of an entry its header needs: a PNG's signature and IHDR chunk, or
+// a DIB's info header (at most 124 bytes) and the bit-field masks after it.
+constexpr std::size_t kEntryHead = 256;
+
+bool arrived(const Need& need, std::size_t offset, std::size_t length) { return !need || need(offset, length); }
+
+Error unread() { return makeError("ICO: the bytes could not be read"); }
+
 }  // namespace
 
 bool looksLikeIcon(std::span<const std::uint8_t> bytes) {
@@ -68,11 +76,13 @@ bool looksLikeIcon(std::span<const std::uint8_t> bytes) {
     return u16(bytes, 0) == 0 && (type == 1 || type == 2) && u16(bytes, offsetof(IconDir, idCount)) > 0;
 }
 
-Result<std::vector<Entry>> readDirectory(std::span<const std::uint8_t> bytes) {
+Result<std::vector<Entry>> readDirectory(std::span<const std::uint8_t> bytes, const Need& need) {
+    if (!arrived(need, 0, sizeof(IconDir))) return unread();
     if (!looksLikeIcon(bytes)) return makeError("ICO: not an icon directory");
     const std::size_t count = u16(bytes, offsetof(IconDir, idCount));
     if (!fits(bytes, sizeof(IconDir), count * sizeof(IconDirEntry)))
         return makeError("ICO: directory of " + std::to_string(count) + " entries is truncated");
+    if (!arrived(need, sizeof(IconDir), count * sizeof(IconDirEntry))) return unread();
     std::vector<Entry> entries;
     std::string firstFault;
     for (std::size_t i = 0; i < count; ++i) {
@@ -89,6 +99,7 @@ Result<std::vector<Entry>> readDirectory(std::span<const std::uint8_t> bytes) {
             entry.length = bytes.size() - entry.offset;
         }
         const Bytes data = bytes.subspan(entry.offset, entry.length);
+        if (!arrived(need, entry.offset, std::min(entry.length, kEntryHead))) return unread();
         if (isPng(data)) {
             entry.png = true;
             if (!pngHeader(data, entry)) {
@@ -126,7 +137,8 @@ std::size_t bestEntry(const std::vector<Entry>& entries) {
     return best;
 }
 
-Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entry& entry, std::uint64_t maxImageBytes) {
+Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entry& entry, std::uint64_t maxImageBytes,
+                                 const Need& need) {
     if (!fits(bytes, entry.offset, entry.length)) return makeError("ICO: entry lies outside the file");
     const Bytes data = bytes.subspan(entry.offset, entry.length);
     if (entry.png) {
@@ -135,19 +147,23 @@ Result<dib::Decoded> decodeEntry(std::span<const std::uint8_t> bytes, const Entr
         if (imageBytes > maxImageBytes)
             return makeError("ICO: PNG entry of " + std::to_string(entry.size.width()) + " x " +
                              std::to_string(entry.size.height()) + " is larger than the memory allows");
+        if (!arrived(need, entry.offset, entry.length)) return unread();
         // The reader of PNG files, with its limits (text chunks passed over).
         auto decoded = png::decode(data, maxImageBytes);
         if (!decoded) return makeError("ICO: PNG entry cannot be decoded (" + decoded.error().message + ")");
         decoded->image.convertTo(QImage::Format_ARGB32);
         return dib::Decoded{std::move(decoded->image), entry.depth};
     }
+    // The whole entry before the decoder reads any of it: its palette, rows
+    // and mask are read in no one order.
+    if (!arrived(need, entry.offset, entry.length)) return unread();
     return dib::decode(data, {.mode = dib::Mode::IconEntry, .maxImageBytes = maxImageBytes});
 }
 
-Result<dib::Decoded> decode(std::span<const std::uint8_t> bytes, std::uint64_t maxImageBytes) {
-    auto entries = readDirectory(bytes);
+Result<dib::Decoded> decode(std::span<const std::uint8_t> bytes, std::uint64_t maxImageBytes, const Need& need) {
+    auto entries = readDirectory(bytes, need);
     if (!entries) return entries.error();
-    return decodeEntry(bytes, (*entries)[bestEntry(*entries)], maxImageBytes);
+    return decodeEntry(bytes, (*entries)[bestEntry(*entries)], maxImageBytes, need);
 }
 
 }  // namespace kestrelle::picture::icon

@@ -9,7 +9,9 @@
 
 #include <QPainter>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kestrelle::picture {
@@ -136,29 +138,76 @@ Result<Picture> decodeWith(std::span<const std::uint8_t> bytes, const Limits& li
     return makeError("not a bitmap, icon or metafile");
 }
 
+// The limits a file is loaded under: given, or this machine's, read when
+// first asked for (reading them takes about 40 µs of /proc files, more than
+// the whole load of a small icon).
+class LoadLimits {
+public:
+    LoadLimits() = default;
+    explicit LoadLimits(const Limits& given) : limits_(given) {}
+    const Limits& get() {
+        if (!limits_) limits_ = Limits::forThisMachine();
+        return *limits_;
+    }
+
+private:
+    std::optional<Limits> limits_;
+};
+
+// An icon whose entry shown decodes to at most this many bytes (256 x 256)
+// is decoded without the machine's limits: so small an image is allowed
+// whatever they are, short of a machine without a megabyte to spare.
+constexpr std::uint64_t kSmallIconBytes = 256 * 256 * 4;
+
+// The directory, the head of each entry and the entry shown, each read as
+// it is asked for.
+Result<Picture> loadIcon(FileBytes& content, LoadLimits& limits) {
+    const icon::Need need = [&content](std::size_t offset, std::size_t length) { return content.needRange(offset, length); };
+    auto entries = icon::readDirectory(content.bytes(), need);
+    if (!entries) return entries.error();
+    const icon::Entry& shown = (*entries)[icon::bestEntry(*entries)];
+    const std::uint64_t imageBytes =
+        std::uint64_t{static_cast<unsigned>(shown.size.width())} * static_cast<unsigned>(shown.size.height()) * 4;
+    const std::uint64_t maxImageBytes = imageBytes <= kSmallIconBytes ? kMaxImageBytes : limits.get().maxImageBytes;
+    auto d = icon::decodeEntry(content.bytes(), shown, maxImageBytes, need);
+    if (!d) return d.error();
+    return Picture::fromImage(std::move(d->image), Format::Icon, d->depth);
+}
+
+// A file's failure to be read, else the decoder's, named with the file.
+Result<Picture> named(const std::filesystem::path& file, const FileBytes& content, Result<Picture> picture) {
+    if (content.failure()) return *content.failure();
+    if (!picture) return makeError(file.string() + ": " + picture.error().message);
+    return picture;
+}
+
+// A bitmap is read as it is decoded, an icon as far as it is needed;
+// anything else is read whole first.
+Result<Picture> loadFrom(const std::filesystem::path& file, LoadLimits limits, Readers readers) {
+    auto opened = FileBytes::open(file, kMaxFileBytes);
+    if (!opened) return opened.error();
+    FileBytes& content = *opened;
+    const std::span<const std::uint8_t> head = content.bytes().first(content.arrived());
+    const bool bitmap = isBitmapFile(head);
+    if (!bitmap && !Metafile::looksLikeMetafile(head) && icon::looksLikeIcon(head))
+        return named(file, content, loadIcon(content, limits));
+    if (!bitmap && content.need(content.bytes().size()) < content.bytes().size()) return *content.failure();
+    return named(file, content,
+                 decodeWith(
+                     content.bytes(), limits.get(), readers, [&content](std::size_t end) { return content.need(end); },
+                     [&content](std::size_t offset, std::size_t length) { content.release(offset, length); }));
+}
+
 }  // namespace
 
 Result<Picture> decode(std::span<const std::uint8_t> bytes, const Limits& limits, Readers readers) {
     return decodeWith(bytes, limits, readers, {}, {});
 }
 
-Result<Picture> loadFile(const std::filesystem::path& file, Readers readers) {
-    return loadFile(file, Limits::forThisMachine(), readers);
-}
+Result<Picture> loadFile(const std::filesystem::path& file, Readers readers) { return loadFrom(file, LoadLimits(), readers); }
 
 Result<Picture> loadFile(const std::filesystem::path& file, const Limits& limits, Readers readers) {
-    // A bitmap is read as it is decoded; anything else is read whole first.
-    auto opened = FileBytes::open(file, kMaxFileBytes);
-    if (!opened) return opened.error();
-    FileBytes& content = *opened;
-    if (!isBitmapFile(content.bytes()) && content.need(content.bytes().size()) < content.bytes().size())
-        return *content.failure();
-    auto picture = decodeWith(
-        content.bytes(), limits, readers, [&content](std::size_t end) { return content.need(end); },
-        [&content](std::size_t offset, std::size_t length) { content.release(offset, length); });
-    if (content.failure()) return *content.failure();
-    if (!picture) return makeError(file.string() + ": " + picture.error().message);
-    return picture;
+    return loadFrom(file, LoadLimits(limits), readers);
 }
 
 }  // namespace kestrelle::picture

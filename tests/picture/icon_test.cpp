@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Icon entries built here: the AND mask at every depth, entry choice, PNG entries.
+#include "platform/picture/file_bytes.h"
 #include "platform/picture/icon.h"
 #include "platform/picture/picture.h"
 #include "tests/picture/fixtures.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
 
 namespace kestrelle::picture {
 namespace {
@@ -148,6 +153,74 @@ TEST(IconDecode, BrokenIconsFail) {
         auto picture = decode(row.bytes);
         ASSERT_FALSE(picture.ok());
         EXPECT_NE(picture.error().message.find("ICO: "), std::string::npos) << picture.error().message;
+    }
+}
+
+// A typical application icon: its largest entries first, the one shown
+// (32 x 32) last, past what a file's first read takes in.
+ByteVector largeFirstIcon() {
+    return iconFile({{0, 0, solidEntry(256, 32, kRed)}, {48, 48, solidEntry(48, 32, kWhite)}, {32, 32, solidEntry(32, 24, kBlue)}});
+}
+
+TEST(IconDecode, AnIconAsksForItsDirectoryTheHeadOfEachEntryAndTheEntryShown) {
+    const ByteVector file = largeFirstIcon();
+    std::vector<bool> asked(file.size(), false);
+    const icon::Need need = [&](std::size_t offset, std::size_t length) {
+        for (std::size_t i = offset; i < std::min(file.size(), offset + length); ++i) asked[i] = true;
+        return true;
+    };
+    auto entries = icon::readDirectory(file);
+    ASSERT_TRUE(entries.ok()) << entries.error().message;
+    ASSERT_EQ(entries->size(), 3u);
+    auto decoded = icon::decode(file, dib::kMaxPixels * 4, need);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    EXPECT_EQ(decoded->image.pixel(5, 5), kBlue);
+    const icon::Entry& shown = (*entries)[2];
+    const std::size_t askedBytes = static_cast<std::size_t>(std::count(asked.begin(), asked.end(), true));
+    EXPECT_TRUE(std::all_of(asked.begin() + static_cast<std::ptrdiff_t>(shown.offset), asked.end(), [](bool a) { return a; }));
+    EXPECT_LE(askedBytes, 6 + 3 * 16 + 2 * 256 + shown.length) << "asked for more than the heads and the entry shown";
+
+    // Bytes that never come fail the decode, wherever they are missing.
+    for (const std::size_t missing : {std::size_t{2}, std::size_t{30}, (*entries)[1].offset + 10, shown.offset + shown.length - 1}) {
+        SCOPED_TRACE("byte " + std::to_string(missing) + " never comes");
+        const icon::Need cut = [&](std::size_t offset, std::size_t length) { return missing < offset || missing >= offset + length; };
+        auto failed = icon::decode(file, dib::kMaxPixels * 4, cut);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_NE(failed.error().message.find("the bytes could not be read"), std::string::npos) << failed.error().message;
+    }
+}
+
+TEST(IconDecode, IconsFromFilesAreTheSameAsFromTheirBytes) {
+    // The first read of a file takes in its first FileBytes::kFirstRead
+    // bytes; the entry shown lies inside them, across their end, or past it.
+    QTemporaryDir dir;
+    const std::size_t first = FileBytes::kFirstRead;
+    const ByteVector small = iconFile({{16, 16, solidEntry(16, 4, kRed)}, {32, 32, solidEntry(32, 8, kGreen)}});
+    const ByteVector across = iconFile({{16, 16, solidEntry(16, 32, kRed)}, {32, 32, solidEntry(32, 32, kGreen)}});
+    const ByteVector past = largeFirstIcon();
+    enum Place { Inside, Across, Past };
+    struct Row {
+        const char* name;
+        const ByteVector& bytes;
+        Place place;
+    };
+    for (const Row& row : {Row{"inside the first read", small, Inside}, Row{"across its end", across, Across},
+                           Row{"past it", past, Past}}) {
+        SCOPED_TRACE(row.name);
+        auto entries = icon::readDirectory(row.bytes);
+        ASSERT_TRUE(entries.ok());
+        const icon::Entry& shown = (*entries)[icon::bestEntry(*entries)];
+        const Place place = shown.offset + shown.length <= first ? Inside : shown.offset < first ? Across : Past;
+        EXPECT_EQ(place, row.place) << "the entry shown is not where the row means it to be";
+        const std::string path = dir.filePath(QString::fromLatin1(row.name)).toStdString() + ".ico";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(row.bytes.data()), static_cast<std::streamsize>(row.bytes.size()));
+        auto fromFile = loadFile(path);
+        auto fromBytes = decode(row.bytes);
+        ASSERT_TRUE(fromFile.ok()) << fromFile.error().message;
+        ASSERT_TRUE(fromBytes.ok());
+        EXPECT_EQ(fromFile->format(), Format::Icon);
+        EXPECT_EQ(fromFile->depth(), fromBytes->depth());
+        EXPECT_EQ(fromFile->image(), fromBytes->image());
     }
 }
 

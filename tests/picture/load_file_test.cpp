@@ -89,11 +89,12 @@ TEST(LoadFile, AFileIsReadAsFarAsAskedAndAFileThatShrinksFails) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 4099);
     const std::filesystem::path file = write(dir, "bytes.bin", bytes);
     constexpr std::size_t step = FileBytes::kReadStep;
+    constexpr std::size_t first = FileBytes::kFirstRead;
     {
         auto opened = FileBytes::open(file, 1u << 30);
         ASSERT_TRUE(opened.ok()) << opened.error().message;
-        EXPECT_EQ(opened->arrived(), step);
-        EXPECT_EQ(opened->need(step + 1), 2 * step);
+        EXPECT_EQ(opened->arrived(), first);
+        EXPECT_EQ(opened->need(first + 1), first + step) << "read a step ahead";
         EXPECT_EQ(opened->need(3 * step + 5), 3 * step + 5) << "asked past a step: read to there";
         EXPECT_EQ(opened->need(bytes.size() + 100), bytes.size());
         EXPECT_FALSE(opened->failure());
@@ -109,6 +110,32 @@ TEST(LoadFile, AFileIsReadAsFarAsAskedAndAFileThatShrinksFails) {
         EXPECT_NE(opened->failure()->message.find("the file became shorter"), std::string::npos) << opened->failure()->message;
         EXPECT_EQ(opened->need(bytes.size()), 3u << 20) << "a failed read is not tried again";
     }
+}
+
+TEST(LoadFile, ARangeIsReadWithoutWhatComesBeforeIt) {
+    // A file under 4 MB, held in small pages: a range past what has been
+    // read is read alone, one that begins inside it is read on to its end.
+    QTemporaryDir dir;
+    ByteVector bytes(3u << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 4099 + 1);
+    const std::filesystem::path file = write(dir, "bytes.bin", bytes);
+    constexpr std::size_t first = FileBytes::kFirstRead;
+    auto opened = FileBytes::open(file, 1u << 30);
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    const auto content = opened->bytes();
+    ASSERT_TRUE(opened->needRange(1u << 20, 100));
+    EXPECT_TRUE(std::equal(content.begin() + (1u << 20), content.begin() + (1u << 20) + 100, bytes.begin() + (1u << 20)));
+    EXPECT_EQ(content[(1u << 20) - 1], 0) << "read what comes before the range";
+    EXPECT_EQ(content[(1u << 20) + 100], 0) << "read past the range";
+    EXPECT_EQ(opened->arrived(), first);
+    ASSERT_TRUE(opened->needRange(first - 10, 30));
+    EXPECT_EQ(opened->arrived(), first + 20);
+    EXPECT_TRUE(opened->needRange(bytes.size() - 5, 100)) << "a range past the end is read to the end";
+    EXPECT_EQ(content.back(), bytes.back());
+    std::filesystem::resize_file(file, 2u << 20);
+    EXPECT_FALSE(opened->needRange((2u << 20) + 10, 10));
+    ASSERT_TRUE(opened->failure());
+    EXPECT_NE(opened->failure()->message.find("the file became shorter"), std::string::npos) << opened->failure()->message;
 }
 
 TEST(LoadFile, ReleasedBytesAreGoneAndTheRestStays) {
