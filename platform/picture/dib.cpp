@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -363,6 +364,13 @@ QRgb* newRow(NewImage& memory, const Info& info, std::int64_t fileRow) {
     return rowOf(memory.image(), info, fileRow);
 }
 
+// 32-bit pixels whose channels are the bytes they are in a QRgb, alpha or
+// none, on a machine that stores them as the file does.
+bool wholeBytes(const Info& info) {
+    return std::endian::native == std::endian::little && info.bitCount == 32 && info.redMask == 0xFF0000u &&
+           info.greenMask == 0xFF00u && info.blueMask == 0xFFu && (info.alphaMask == 0 || info.alphaMask == 0xFF000000u);
+}
+
 void decodeRow(const std::uint8_t* src, QRgb* dst, int width, const Info& info, const Palette& palette,
                const Channel* channels) {
     switch (info.bitCount) {
@@ -385,8 +393,16 @@ void decodeRow(const std::uint8_t* src, QRgb* dst, int width, const Info& info, 
             for (int x = 0; x < width; ++x, src += 3)
                 dst[x] = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
             break;
-        case 16:
-        case 32: {
+        case 32:
+            if (wholeBytes(info)) {
+                // Little-endian pixels of bytes B, G, R and A are QRgb already.
+                std::memcpy(dst, src, static_cast<std::size_t>(width) * 4);
+                if (info.alphaMask == 0)
+                    for (int x = 0; x < width; ++x) dst[x] |= 0xFF000000u;
+                break;
+            }
+            [[fallthrough]];
+        case 16: {
             const Channel& r = channels[0];
             const Channel& g = channels[1];
             const Channel& b = channels[2];
