@@ -7,11 +7,14 @@
 //   photo_probe colours FILE X,Y...
 //       Prints, as RRGGBB, the pixels of FILE at those points as the engine
 //       decodes it with Qt's readers on: what the viewer must show there.
-//   photo_probe decode FILE [TIMES]
+//   photo_probe decode FILE [TIMES] [reuse]
 //       Reads and decodes FILE with QImageReader, its orientation applied,
 //       TIMES times (1 by default), letting each picture go before the next,
 //       and prints the milliseconds each took: Qt's own decode of the file,
-//       the floor the click is held against.
+//       the floor the click is held against. With "reuse", each decode after
+//       the first is made into the image of the one before
+//       (QImageReader::read(QImage*)), so that it allocates nothing. Qt's
+//       allocation limit is lifted: the program's own limits are larger.
 #include "platform/picture/picture.h"
 #include "tests/formats/photo_fixtures.h"
 
@@ -53,14 +56,19 @@ int colours(int argc, char** argv) {
 }
 
 int decode(int argc, char** argv) {
-    const int times = argc == 4 ? std::atoi(argv[3]) : 1;
+    const int times = argc >= 4 ? std::atoi(argv[3]) : 1;
+    const bool reuse = argc == 5 && std::string(argv[4]) == "reuse";
+    if (argc == 5 && !reuse) return 2;
+    QImageReader::setAllocationLimit(0);
+    QImage image;
     for (int i = 0; i < times; ++i) {
+        if (!reuse) image = QImage();
         const Clock::time_point start = Clock::now();
         QImageReader reader(QString::fromLocal8Bit(argv[2]));
         reader.setAutoTransform(true);
-        const QImage image = reader.read();
+        const bool read = reader.read(&image);
         const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (image.isNull()) {
+        if (!read) {
             std::fprintf(stderr, "photo_probe: %s\n", reader.errorString().toStdString().c_str());
             return 1;
         }
@@ -78,10 +86,10 @@ int main(int argc, char** argv) {
     int status = 2;
     if (command == "make" && argc == 3) status = make(argv[2]);
     else if (command == "colours" && argc >= 4) status = colours(argc, argv);
-    else if (command == "decode" && (argc == 3 || argc == 4)) status = decode(argc, argv);
+    else if (command == "decode" && argc >= 3 && argc <= 5) status = decode(argc, argv);
     if (status == 2)
         std::fprintf(stderr, "usage: photo_probe make FOLDER\n"
                              "       photo_probe colours FILE X,Y...\n"
-                             "       photo_probe decode FILE [TIMES]\n");
+                             "       photo_probe decode FILE [TIMES] [reuse]\n");
     return status;
 }
