@@ -12,6 +12,9 @@
 //                        buffer into an image reused across iterations
 //                        (read(QImage*): no allocation once warm), and from
 //                        the file on disk (in the page cache) into a reused one
+//
+// An application icon of six entries is loaded from its file, ours beside
+// Qt's reader asked for the same entry.
 #include "platform/picture/dib.h"
 #include "platform/picture/picture.h"
 
@@ -198,6 +201,92 @@ void BM_DecodeRle8_QImageReader(benchmark::State& state) { decodeQt(state, rle8(
 void BM_DecodeRle8_QImageReaderReused(benchmark::State& state) { decodeQt(state, rle8(), QtInput::ReusedImage); }
 void BM_DecodeRle8_QImageReaderFileReused(benchmark::State& state) { decodeQt(state, rle8(), QtInput::FileReusedImage); }
 
+// An application icon as icon editors write them: 16, 32 and 48 pixels at
+// 8 and 32 bits, and a 256 x 256 PNG of a noisy gradient first, as the
+// largest usually is. The entry shown (32 x 32 at 32 bits) is its fifth.
+const std::vector<std::uint8_t>& applicationIcon() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::uint64_t seed = 11;
+        const auto entry = [&](int size, int bits) {
+            // A packed DIB twice the height, colour rows then the AND mask.
+            const std::size_t stride = (static_cast<std::size_t>(size) * bits + 31) / 32 * 4;
+            const std::size_t maskStride = (static_cast<std::size_t>(size) + 31) / 32 * 4;
+            std::vector<std::uint8_t> e(40 + (bits == 8 ? 1024 : 0));
+            const auto put32 = [&](std::size_t at, std::uint32_t v) {
+                for (int i = 0; i < 4; ++i) e[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+            };
+            put32(0, 40);
+            put32(4, static_cast<std::uint32_t>(size));
+            put32(8, static_cast<std::uint32_t>(2 * size));
+            e[12] = 1;
+            e[14] = static_cast<std::uint8_t>(bits);
+            for (std::size_t i = 40; i < e.size(); ++i) e[i] = static_cast<std::uint8_t>(nextRandom(seed));
+            for (std::size_t i = 0; i < stride * static_cast<std::size_t>(size); ++i) e.push_back(static_cast<std::uint8_t>(nextRandom(seed)));
+            for (std::size_t i = 0; i < maskStride * static_cast<std::size_t>(size); ++i) e.push_back(i % 7 ? 0 : 0x81);
+            return e;
+        };
+        QImage large(256, 256, QImage::Format_ARGB32);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                large.setPixel(x, y, qRgba(x, y, (x + y + static_cast<int>(nextRandom(seed) % 16)) & 255, 255 - y / 2));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        large.save(&buffer, "PNG");
+        std::vector<std::vector<std::uint8_t>> entries = {
+            std::vector<std::uint8_t>(png.begin(), png.end()), entry(16, 8), entry(32, 8), entry(16, 32), entry(32, 32), entry(48, 32)};
+        const int sizes[] = {0, 16, 32, 16, 32, 48};  // 0 is 256 in the directory
+        std::vector<std::uint8_t> file = {0, 0, 1, 0, static_cast<std::uint8_t>(entries.size()), 0};
+        std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::uint32_t length = static_cast<std::uint32_t>(entries[i].size());
+            const std::uint8_t side = static_cast<std::uint8_t>(sizes[i]);
+            file.insert(file.end(), {side, side, 0, 0, 1, 0, static_cast<std::uint8_t>(i == 1 || i == 2 ? 8 : 32), 0});
+            for (const std::uint32_t v : {length, offset})
+                for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+            offset += length;
+        }
+        for (const auto& e : entries) file.insert(file.end(), e.begin(), e.end());
+        return file;
+    }();
+    return bytes;
+}
+
+QString writtenIcon(const QTemporaryDir& dir) {
+    const QString file = dir.filePath("application.ico");
+    QFile out(file);
+    const auto& bytes = applicationIcon();
+    out.open(QIODevice::WriteOnly);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return file;
+}
+
+// The icon from its file (in the page cache) as the program loads it: the
+// entry closest to 32 x 32, the deepest.
+void BM_IconFile_Kestrelle(benchmark::State& state) {
+    QTemporaryDir dir;
+    const std::filesystem::path file = writtenIcon(dir).toStdString();
+    for (auto _ : state) {
+        auto picture = kestrelle::picture::loadFile(file);
+        if (!picture.ok() || picture->naturalSize() != QSize(32, 32) || picture->depth() != 32)
+            state.SkipWithError("not the 32 x 32 entry at 32 bits");
+        benchmark::DoNotOptimize(picture);
+    }
+}
+
+// Qt's reader on the same file, reading the same entry.
+void BM_IconFile_QImageReader(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = writtenIcon(dir);
+    for (auto _ : state) {
+        QImageReader reader(file, "ico");
+        reader.jumpToImage(4);
+        const QImage image = reader.read();
+        if (image.size() != QSize(32, 32)) state.SkipWithError("not the 32 x 32 entry");
+        benchmark::DoNotOptimize(image);
+    }
+}
+
 void BM_Write24_Kestrelle(benchmark::State& state) {
     QTemporaryDir dir;
     const std::filesystem::path file = dir.filePath("out.bmp").toStdString();
@@ -226,6 +315,8 @@ BENCHMARK(BM_DecodeRle8_KestrelleFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRle8_QImageReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRle8_QImageReaderReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRle8_QImageReaderFileReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IconFile_Kestrelle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IconFile_QImageReader)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Write24_Kestrelle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write24_QImageSave)->Unit(benchmark::kMillisecond);
 
