@@ -13,7 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -193,13 +194,14 @@ void runOffThread(const std::function<void()>& work) {
 }
 
 void letGoOffThread(StdPicture picture) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
     const QSize size = picture.size();
     if (qsizetype{size.width()} * size.height() * 4 < kLetGoOffThreadFrom) return;
-    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return;
     try {
-        std::thread([held = std::move(picture)]() mutable { held = StdPicture(); }).detach();
+        std::thread([held = std::move(picture)]() mutable {
+            // The thread's own priority (a thread's id names it alone).
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+            held = StdPicture();
+        }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: it goes here.
     }

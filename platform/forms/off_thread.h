@@ -33,13 +33,13 @@ void runOffThread(const std::function<void()>& work);
 void endProgramOnClickDuringWork(QWidget& button);
 void endProgramOnCloseDuringWork(QWidget& window);
 
-// Lets a large picture go on a thread of its own when there is a processor
-// for it: freeing a large picture's memory takes the system milliseconds
-// (40 ms for 400 MB in 4 KB pages) that the interface thread would
-// otherwise spend before it shows the next picture. The thread holds
-// nothing but the picture; if another copy of it is still held, the memory
-// goes with the last. Smaller pictures, and every picture on one processor,
-// go here.
+// Lets a large picture go on a thread of its own: freeing a large picture's
+// memory takes the system milliseconds (40 ms for 400 MB in 4 KB pages) that
+// the interface thread would otherwise spend before it shows the next
+// picture. The thread runs at the lowest priority (nice 19), so that on one
+// processor it frees the memory when the interface and the X server have
+// done; it holds nothing but the picture, and if another copy of it is
+// still held, the memory goes with the last. Smaller pictures go here.
 void letGoOffThread(StdPicture picture);
 // From how many bytes of pixels a picture is let go on a thread of its own.
 inline constexpr qsizetype kLetGoOffThreadFrom = qsizetype{16} << 20;

@@ -19,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -132,64 +134,43 @@ TEST(OffThread, LoadPictureStillGivesThePictureAndItsErrors) {
     }
 }
 
-// Where a picture's pixels were freed, as the image's clean-up saw it.
+// Where a picture's pixels were freed, as the image's clean-up saw it: on
+// which thread, at which priority.
 struct Freed {
     std::atomic<bool> done{false};
     std::thread::id on;
+    int nice = 0;
 };
 
 void recordFree(void* info) {
     auto* freed = static_cast<Freed*>(info);
     freed->on = std::this_thread::get_id();
+    errno = 0;
+    freed->nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     freed->done.store(true);
 }
 
-// Runs `work` on a thread allowed one processor, or every processor this
-// one may use.
-void onProcessors(bool one, const std::function<void()>& work) {
-    std::thread([&] {
-        cpu_set_t set;
-        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-        if (one) {
-            int first = 0;
-            while (!CPU_ISSET(first, &set)) ++first;
-            CPU_ZERO(&set);
-            CPU_SET(first, &set);
-            ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-        }
-        work();
-    }).join();
-}
-
-TEST(OffThread, ALargePictureIsLetGoOnAThreadOfItsOwnWhenThereIsAProcessorForIt) {
-    cpu_set_t set;
-    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-    if (CPU_COUNT(&set) < 2) GTEST_SKIP() << "one processor: every picture goes where it is let go";
+TEST(OffThread, ALargePictureIsLetGoOnAThreadOfItsOwnAtTheLowestPriority) {
     struct Row {
         const char* name;
         int side;  // pixels
-        bool oneProcessor;
         bool offThread;
     };
-    constexpr int kLarge = 2100;  // 17.6 MB of pixels
-    for (const Row& row : {Row{"large, every processor", kLarge, false, true}, Row{"large, one processor", kLarge, true, false},
-                           Row{"small, every processor", 1000, false, false}}) {
+    for (const Row& row : {Row{"large: 17.6 MB of pixels", 2100, true}, Row{"small: 4 MB", 1000, false}}) {
         SCOPED_TRACE(row.name);
         std::vector<uchar> pixels(std::size_t(row.side) * row.side * 4);  // alpha 0: kept as it is
         Freed freed;
-        onProcessors(row.oneProcessor, [&] {
-            StdPicture picture = StdPicture::fromImage(
-                QImage(pixels.data(), row.side, row.side, row.side * 4, QImage::Format_ARGB32, recordFree, &freed));
-            ASSERT_FALSE(freed.done.load());
-            letGoOffThread(std::move(picture));
-            if (!row.offThread) {
-                EXPECT_TRUE(freed.done.load()) << "not let go where it was";
-            }
-            ASSERT_TRUE(within5s([&] { return freed.done.load(); })) << "never let go";
-            EXPECT_EQ(freed.on != std::this_thread::get_id(), row.offThread);
-        });
+        StdPicture picture = StdPicture::fromImage(
+            QImage(pixels.data(), row.side, row.side, row.side * 4, QImage::Format_ARGB32, recordFree, &freed));
+        ASSERT_FALSE(freed.done.load());
+        letGoOffThread(std::move(picture));
+        if (!row.offThread) {
+            EXPECT_TRUE(freed.done.load()) << "not let go where it was";
+        }
+        ASSERT_TRUE(within5s([&] { return freed.done.load(); })) << "never let go";
+        EXPECT_EQ(freed.on != std::this_thread::get_id(), row.offThread);
+        EXPECT_EQ(freed.nice, row.offThread ? 19 : getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())));
     }
 }
-
 }  // namespace
 }  // namespace kestrelle::forms
