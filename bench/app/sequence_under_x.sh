@@ -23,9 +23,16 @@
 # program cannot decode into the picture it is showing, since a file that
 # fails to load leaves that picture shown.
 #
+# SEQUENCE_SET=other clicks another set under the same names, in the order
+# huge, big, rle8, photo: a 6000 x 4500 24-bit bitmap (big.bmp), an 8000 x
+# 6000 8-bit one of random palette entries (huge.bmp, 48 MB) and a 5000 x 5000
+# RLE4 one (rle8.bmp, runs of 1 to 12). Qt's reader keeps an 8-bit bitmap in
+# 8 bits (a quarter of the memory, no colour looked up), where the program
+# shows 32-bit pixels: its floor there does less than the click.
+#
 # The pictures take about 400 MB on disk: set TMPDIR to where they may go.
 #
-# Usage: bench/app/sequence_under_x.sh [build folder] [runs]
+# Usage: [SEQUENCE_SET=other] bench/app/sequence_under_x.sh [build folder] [runs]
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath "${1:-$here/build}")
@@ -45,10 +52,13 @@ mkdir -p "$pics" "$work/windows"
 rm -f "$pics/turned.jpg"
 printf '[Kestrelle]\r\nExtraPictures=*.jpg\r\n' >"$work/windows/WIN.INI"
 # Writes the bitmaps and prints each one's colours at the two watched points.
-read -r big1 big2 huge1 huge2 rle1 rle2 < <(python3 - "$pics" "${watched[@]}" <<'PY'
+set_name=${SEQUENCE_SET:-usual}
+[[ $set_name == usual || $set_name == other ]] || fail "SEQUENCE_SET is usual or other, not $set_name"
+read -r big1 big2 huge1 huge2 rle1 rle2 < <(python3 - "$pics" "$set_name" "${watched[@]}" <<'PY'
 import os, random, struct, sys
 folder = sys.argv[1]
-watched = [tuple(int(v) for v in point.split(",")) for point in sys.argv[2:]]
+other = sys.argv[2] == "other"
+watched = [tuple(int(v) for v in point.split(",")) for point in sys.argv[3:]]
 
 def write(path, compression, bits, palette, data, width, height):
     offset = 14 + 40 + len(palette)
@@ -63,33 +73,44 @@ def hexrgb(r, g, b):
     return "%02X%02X%02X" % (r, g, b)
 
 colours = []
-for name, width, height in (("big.bmp", 4000, 3000), ("huge.bmp", 10000, 10000)):
+rng = random.Random(20261224)
+for name, width, height in ((("big.bmp", 6000, 4500),) if other else (("big.bmp", 4000, 3000), ("huge.bmp", 10000, 10000))):
     pixels = os.urandom(width * 3 * height)
     write(os.path.join(folder, name), 0, 24, b"", pixels, width, height)
     for x, y in watched:
         at = (height - 1 - y) * width * 3 + 3 * x
         colours.append(hexrgb(pixels[at + 2], pixels[at + 1], pixels[at]))
     del pixels
+if other:  # huge.bmp: 8000 x 6000, 8 bits
+    width, height = 8000, 6000
+    palette = bytes(rng.randrange(256) if i % 4 != 3 else 0 for i in range(1024))
+    indices = os.urandom(width * height)
+    write(os.path.join(folder, "huge.bmp"), 0, 8, palette, indices, width, height)
+    for x, y in watched:
+        c = indices[(height - 1 - y) * width + x]
+        colours.append(hexrgb(palette[4 * c + 2], palette[4 * c + 1], palette[4 * c]))
+    del indices
 
-width, height = 4000, 3000
-rng = random.Random(20261224)
-palette = bytes(rng.randrange(256) if i % 4 != 3 else 0 for i in range(1024))
+# rle8.bmp: RLE8 4000 x 3000, runs of 1 to 16; or RLE4 5000 x 5000, runs of 1 to 12
+width, height, bits, longest = (5000, 5000, 4, 12) if other else (4000, 3000, 8, 16)
+palette = bytes(rng.randrange(256) if i % 4 != 3 else 0 for i in range(4 << bits))
 data = bytearray()
 index_at = {}
 for row in range(height):  # bottom-up: the first row stored is the picture's last
     y = height - 1 - row
     x = 0
     while x < width:
-        n = min(rng.randint(1, 16), width - x)
+        n = min(rng.randint(1, longest), width - x)
         c = rng.randrange(256)
         data += bytes((n, c))
         for wx, wy in watched:
             if wy == y and x <= wx < x + n:
-                index_at[(wx, wy)] = c
+                # RLE4 runs alternate the byte's high and low nibble.
+                index_at[(wx, wy)] = c if bits == 8 else (c >> 4 if (wx - x) % 2 == 0 else c & 15)
         x += n
     data += b"\0\0"
 data += b"\0\1"
-write(os.path.join(folder, "rle8.bmp"), 1, 8, palette, bytes(data), width, height)
+write(os.path.join(folder, "rle8.bmp"), 1 if bits == 8 else 2, bits, palette, bytes(data), width, height)
 for point in watched:
     c = index_at[point]
     colours.append(hexrgb(palette[4 * c + 2], palette[4 * c + 1], palette[4 * c]))
@@ -108,6 +129,10 @@ entry[photo]=3 colours[photo]="${photo[*]}" file[photo]=$pics/photo.jpg
 entry[rle8]=4 colours[rle8]="$rle1 $rle2" file[rle8]=$pics/rle8.bmp
 order=(rle8 huge photo big)
 declare -A decoded_mib=([big]=45.8 [rle8]=45.8 [huge]=381.5 [photo]=91.6)
+if [[ $set_name == other ]]; then
+    order=(huge big rle8 photo)
+    decoded_mib=([big]=103.0 [rle8]=95.4 [huge]=183.1 [photo]=91.6)
+fi
 declare -A cold warm reused ratio_cold ratio_warm ratio_reused
 pause=${SEQUENCE_PAUSE:-3}
 fastest_of_last_two() { tail -n 2 | sort -g | head -n 1; }
