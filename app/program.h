@@ -4,6 +4,7 @@
 // handlers of every window, the application title, and the three windows.
 
 #include "app/boolean.h"
+#include "platform/host/host.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,10 @@ struct ProgramState {
     // The drive-letter path of the picture the preview last loaded; empty
     // before the first.
     std::string PreviewSource;
+    // The scaled placement chosen in the placement menu (fit, fill, stretch,
+    // span), which the viewer shows and "Change Kestrelle" installs; None
+    // for the classic two, centred or tiled as TileChecked says.
+    WallpaperScaling Scaling = WallpaperScaling::None;
 };
 
 ProgramState& program();

@@ -5,9 +5,8 @@
 #include "platform/files/drive_map.h"
 #include "platform/host/host.h"
 #include "platform/kernel/profile.h"
-#include "platform/user/desktop_color.h"
+#include "platform/user/system_parameters.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -46,10 +45,7 @@ Status restoreWallpaper() {
     if (!std::filesystem::is_regular_file(*file, ec))
         return makeError("the recorded wallpaper " + recorded + " (" + file->string() + ") is missing");
 
-    WallpaperRequest request;
-    request.file = *file;
-    request.tiled = std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0;
-    request.color = desktopBackgroundColor();
+    const WallpaperRequest request = wallpaperRequestFor(*file);
     const Status applied = host().setDesktopWallpaper(request);
     if (!applied.ok()) return makeError("can't set the desktop wallpaper: " + applied.error().message);
     return Status::success();

@@ -9,4 +9,6 @@ namespace kestrelle {
 // The whole value, however long: a classic buffer would cut the last mask short.
 std::string ExtraPictures() { return masks::normalised(profileString("Kestrelle", "ExtraPictures", "")); }
 
+std::string ListPattern(const char* pattern) { return masks::widened(pattern, ExtraPictures()); }
+
 }  // namespace kestrelle

@@ -14,4 +14,15 @@ namespace kestrelle {
 // The entry's masks without blanks or empty ones; empty when it holds none.
 std::string ExtraPictures();
 
+// The masks the placement menu's "Today's picture formats" writes: every
+// format Qt's readers give the program.
+inline constexpr const char* kTodaysPictures = "*.png;*.jpg;*.jpeg;*.webp;*.gif;*.tif;*.tiff";
+
+// The patterns of the two file lists: File1's, and File2's for the
+// catalogue (which lists DIB files too).
+inline constexpr const char* kBrowsePattern = "*.bmp;*.ico;*.wmf;*.rle";
+inline constexpr const char* kCataloguePattern = "*.bmp;*.ico;*.wmf;*.rle;*.dib";
+// A list's pattern with the masks of the formats the user has added.
+std::string ListPattern(const char* pattern);
+
 }  // namespace kestrelle

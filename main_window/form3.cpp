@@ -3,16 +3,20 @@
 
 #include "app/artwork/artwork.h"
 #include "main_window/activation.h"
+#include "app/program.h"
 #include "main_window/catalogue.h"
 #include "main_window/extra_pictures.h"
-#include "platform/files/masks.h"
 #include "platform/forms/classic_face.h"
 #include "platform/forms/off_thread.h"
+#include "platform/forms/popup_menu.h"
 #include "platform/forms/runtime.h"
 #include "platform/forms/std_picture.h"
 #include "platform/host/host.h"
 #include "platform/picture/picture.h"
+#include "platform/user/wallpaper_style.h"
 #include "preview/preview.h"
+
+#include <QWidget>
 
 namespace kestrelle {
 namespace {
@@ -58,18 +62,13 @@ PictureBoxDesign workingPicture(int border) {
     return d;
 }
 
-const char* const kBrowsePattern = "*.bmp;*.ico;*.wmf;*.rle";
-const char* const kCataloguePattern = "*.bmp;*.ico;*.wmf;*.rle;*.dib";
-
-// A list's pattern with the masks of the formats the user has added.
-std::string withExtraPictures(const char* pattern) { return masks::widened(pattern, ExtraPictures()); }
 }  // namespace
 
 Form3::Form3()
     : forms::Form("Form3", design()),
       Drive1(*this, "Drive1", {120, 75, 2295, 315}, 2),
       Dir1(*this, "Dir1", {120, 540, 2295, 2280}, 0),
-      File1(*this, "File1", {3000, 75, 1830, 2760}, 1, withExtraPictures(kBrowsePattern)),
+      File1(*this, "File1", {3000, 75, 1830, 2760}, 1, ListPattern(kBrowsePattern)),
       List1(*this, "List1", {3000, 75, 1905, 2760}, 6, true),
       Command1(*this, "Command1", "Change Kestrelle", {120, 2880, 1605, 735}, 10),
       Command3(*this, "Command3", "Exit", {1800, 2880, 1215, 735}, 14),
@@ -84,7 +83,7 @@ Form3::Form3()
       ResizableChecked(*this, "ResizableChecked", "Resizable", {3720, 3720, 1005, 240}, 12, 1),
       Picture1(*this, "Picture1", {240, 4200, 525, 450}, 4, workingPicture(0)),
       Picture2(*this, "Picture2", {3240, 4680, 525, 450}, 13, workingPicture(1)),
-      File2(*this, "File2", {3240, 4680, 2460, 810}, 8, withExtraPictures(kCataloguePattern)),
+      File2(*this, "File2", {3240, 4680, 2460, 810}, 8, ListPattern(kCataloguePattern)),
       Dir2(*this, "Dir2", {60, 4755, 2280, 900}, 7),
       Label1(*this, "Label1", "", {2520, 4560, 1335, 240}, 9, Alignment::Right),
       Command2(*this, "Command2", "Refresh List", {1680, 5760, 1920, 315}, 11),
@@ -150,6 +149,11 @@ Form3::Form3()
     Picture3.setPicture(forms::StdPicture::fromImage(artwork::floatButtonIcon()));
     applyTabOrder();
 
+    // The placement WIN.INI records, when the user has chosen a scaled one
+    // before; else the check box's own design value.
+    program().Scaling = desktopWallpaperScaling();
+    if (program().Scaling != WallpaperScaling::None) TileChecked.setValue(0);
+
     // Events.
     LoadEvent = [this] { Form_Load(); };
     ResizeEvent = [this] { Form_Resize(); };
@@ -173,6 +177,11 @@ Form3::Form3()
     List1.Click = [this] { List1_Click(); };
     List1.DblClick = [this] { List1_DblClick(); };
     TileChecked.Click = [this] { TileChecked_Click(); };
+    TileChecked.ContextMenu = [this](QPoint at) { TileChecked_ContextMenu(at); };
+    forms::OnMenuKeys(*this, [this] {
+        QWidget* box = TileChecked.widget();
+        ShowPlacementMenu(box->mapToGlobal(QPoint(0, box->height())));
+    });
     ResizableChecked.Click = [this] { ResizableChecked_Click(); };
     Timer1.TimerEvent = [this] { Timer1_Timer(); };
 }

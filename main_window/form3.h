@@ -6,6 +6,7 @@
 // working controls below the visible client area that the user never sees.
 
 #include "platform/files/folder_read_scope.h"
+#include "platform/host/host.h"
 #include "platform/forms/check_box.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/dir_list_box.h"
@@ -89,6 +90,19 @@ public:
     void TileChecked_Click();
     void ResizableChecked_Click();
 
+    // The placement menu (placement_menu.cpp): on the Tile check box's
+    // right button, and Shift+F10 or the menu key in any of the program's
+    // windows.
+    void TileChecked_ContextMenu(QPoint at);
+    void ShowPlacementMenu(QPoint at);
+    // Centre and Tile are the check box's two values; a scaled placement
+    // clears it.
+    void ChoosePlacement(WallpaperScaling scaling, int tile);
+    void ExtraPicturesItem_Click();
+    // Back from a scaled placement to centred or tiled as TileChecked says,
+    // DestinationPic showing the picture at its natural size again.
+    void UseClassicPlacement();
+
     // The catalogue (catalogue.cpp).
     void ShowAllFiles_Click();
     void Command2_Click();
@@ -96,6 +110,11 @@ public:
     void List1_DblClick();
     // The activation check (activation.cpp).
     void Timer1_Timer();
+
+private:
+    // ChoosePlacement is setting TileChecked: its Click is not the user's
+    // return to the classic placement.
+    bool choosingPlacement_ = false;
 };
 
 }  // namespace kestrelle

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two options of the desktop preview: "Tile" composes the viewer again,
-// tiled or centred; "Resizable" puts a one-pixel frame round the picture in
+// tiled or centred (and leaves a placement of the placement menu's); "Resizable" puts a one-pixel frame round the picture in
 // the viewer, or takes it away, keeping the picture where it is.
 
 #include "app/program.h"
@@ -35,6 +35,9 @@ void Form3::ResizableChecked_Click() {
 }
 
 void Form3::TileChecked_Click() {
+    // The check box holds the classic two: a click on it leaves a scaled
+    // placement, unless the placement menu is the one setting it.
+    if (!choosingPlacement_) UseClassicPlacement();
     RenderDesktopPreview();
     ApplyPreviewFrame();
 }

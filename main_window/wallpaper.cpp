@@ -20,10 +20,14 @@
 #include "platform/files/drive_map.h"
 #include "platform/forms/errors.h"
 #include "platform/forms/runtime.h"
+#include "platform/forms/std_picture.h"
+#include "platform/host/host.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/profile_snapshot.h"
 #include "platform/kernel/windows_directory.h"
 #include "platform/user/system_parameters.h"
+#include "platform/user/wallpaper_style.h"
+#include "platform/wallpaper/placement.h"
 #include "preview/form2.h"
 
 #include <algorithm>
@@ -87,11 +91,20 @@ Status InstallViewerPicture() {
                       " The wallpaper was not changed.");
     }
 
-    f.Picture2.setPicture(viewerPicture.Image());
-    f.Picture2.setWidth(viewerPicture.Width());
-    f.Picture2.setHeight(viewerPicture.Height());
-    f.Picture2.setScaleWidth(viewerPicture.ScaleWidth());
-    f.Picture2.setScaleHeight(viewerPicture.ScaleHeight());
+    const WallpaperScaling scaling = program().Scaling;
+    if (scaling == WallpaperScaling::None) {
+        f.Picture2.setPicture(viewerPicture.Image());
+        f.Picture2.setWidth(viewerPicture.Width());
+        f.Picture2.setHeight(viewerPicture.Height());
+        f.Picture2.setScaleWidth(viewerPicture.ScaleWidth());
+        f.Picture2.setScaleHeight(viewerPicture.ScaleHeight());
+    } else {
+        // A scaled placement: the desktop scales the loaded picture itself,
+        // which is written no larger than the largest monitor shows it.
+        const QSize area = wallpaper::scaledArea(host().monitors(), scaling);
+        f.Picture2.setPicture(
+            StdPicture::fromImage(wallpaper::pictureForScaling(f.Picture1.Picture().raster(), area, scaling)));
+    }
 
     // One separator, also when the Windows directory is a drive's root.
     const std::string path = dos::join(windowsDir, fileName);
@@ -104,7 +117,8 @@ Status InstallViewerPicture() {
     // The bitmap there now is kept aside until the whole change is made.
     auto oldBitmap = FileRestorePoint::take(*hostFile);
     if (!oldBitmap) return report(failure(cantWriteBitmap, oldBitmap.error().message, {}));
-    auto oldProfile = ProfileSnapshot::ofProfile({{"Desktop", "TileWallPaper"}, {"Desktop", "Wallpaper"}});
+    auto oldProfile = ProfileSnapshot::ofProfile(
+        {{"Desktop", "TileWallPaper"}, {"Desktop", "WallpaperStyle"}, {"Desktop", "Wallpaper"}});
     if (!oldProfile) return report(failure("Can't read " + profileNameForUser(), oldProfile.error().message, {}));
 
     // Picture2's drawing area is the viewer's picture, pixel for pixel;
@@ -112,8 +126,10 @@ Status InstallViewerPicture() {
     // which is then written as it is. Written whole or not at all.
     {
         ErrorResume resume;
-        const StdPicture image = f.Picture2.clientPixels() == f.Picture2.Picture().size() ? f.Picture2.Image()
-                                                                                           : f.Picture2.Picture();
+        const StdPicture image = scaling == WallpaperScaling::None &&
+                                         f.Picture2.clientPixels() == f.Picture2.Picture().size()
+                                     ? f.Picture2.Image()
+                                     : f.Picture2.Picture();
         resume([&] { SavePicture(image, path); });
         if (Err().Number != 0) return report(failure(cantWriteBitmap, Err().Description, {}));
     }
@@ -134,6 +150,13 @@ Status InstallViewerPicture() {
     if (Status tiled = writeProfileString("Desktop", "TileWallPaper", f.TileChecked.Value() == 0 ? "0" : "1"); !tiled)
         return report(failure("Can't write the tiling choice to " + profileNameForUser(), tiled.error().message,
                               undo(false)));
+    // The placement beside it, once the user has chosen a scaled one: a
+    // WIN.INI without the entry keeps the classic placement and gets none.
+    if (scaling != WallpaperScaling::None || hasWallpaperStyle()) {
+        if (Status style = writeProfileString("Desktop", "WallpaperStyle", wallpaperStyleValue(scaling)); !style)
+            return report(failure("Can't write the placement to " + profileNameForUser(), style.error().message,
+                                  undo(true)));
+    }
     if (Status applied = systemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE); !applied) {
         // A desktop whose wallpaper cannot be set here was not touched, and
         // one whose component is not running keeps the new wallpaper for

@@ -100,6 +100,12 @@ void Form2::Form_DblClick() {
 
 void Form2::DestinationPic_MouseDown(int button, int shift, float x, float y) {
     (void)button;
+    // The classic stretch: a scaled placement gives way to centred or tiled
+    // at the dragged size, so that the viewer shows what will be installed.
+    if (program().Scaling != WallpaperScaling::None) {
+        program().Scaling = WallpaperScaling::None;
+        DestinationPic.setPicture(form3().Picture1.Picture());
+    }
     form3().Timer1.setEnabled(false);
     Dragging = True;
     DestinationPic.setAutoRedraw(false);

@@ -7,7 +7,9 @@
 #include "platform/forms/runtime.h"
 #include "platform/forms/twips.h"
 #include "platform/gdi/gdi_functions.h"
+#include "platform/forms/std_picture.h"
 #include "platform/user/desktop_color.h"
+#include "platform/wallpaper/placement.h"
 #include "preview/form2.h"
 
 #include <algorithm>
@@ -69,7 +71,27 @@ void RenderDesktopPreview() {
     const int cy = roundHalfEven(H / 2.0);
 
     ProgramState& p = program();
-    if (f3.TileChecked.Value() == 0) {
+    const QImage natural =
+        p.Scaling == WallpaperScaling::None ? QImage() : f3.Picture1.Picture().raster();
+    if (!natural.isNull()) {
+        // A scaled placement: the viewer is the screen. Fit, fill and
+        // stretch scale the picture to the viewer's box as they would to a
+        // monitor of that shape; span, across one screen, is fill there.
+        const WallpaperScaling shown = p.Scaling == WallpaperScaling::Span ? WallpaperScaling::Fill : p.Scaling;
+        const wallpaper::Placed placed = wallpaper::placeScaled(natural, QSize(W, H), shown);
+        p.PreviewLeft = toInteger(placed.at.x());
+        p.PreviewTop = toInteger(placed.at.y());
+        f2.client().setForeColor(f2.BackColor());
+        f2.client().setFillColor(f2.BackColor());
+        PatBlt(f2.hDC(), 0, 0, W, H, PATCOPY);
+        // The box takes the scaled picture's size, and its frame round it.
+        pic.setAutoRedraw(true);
+        pic.Cls();
+        pic.setAutoSize(true);
+        pic.setPicture(StdPicture::fromImage(placed.image));
+        pic.setAutoSize(false);
+        pic.Move(p.PreviewLeft, p.PreviewTop);
+    } else if (f3.TileChecked.Value() == 0) {
         p.PreviewLeft = toInteger(cx - w / 2.0);
         p.PreviewTop = toInteger(cy - h / 2.0);
         f2.client().setForeColor(f2.BackColor());

@@ -19,6 +19,12 @@ CheckBox::CheckBox(Form& form, std::string name, const std::string& caption, con
     applyColours();
     // The user's click: toggled fires after the state has changed.
     connect(box_, &QCheckBox::toggled, this, [this] { runHandler(Click); });
+    box_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!ContextMenu) return;
+        const QPoint screen = box_->mapToGlobal(at);
+        runHandler([&] { ContextMenu(screen); });
+    });
 }
 
 int CheckBox::Value() const { return box_->isChecked() ? 1 : 0; }

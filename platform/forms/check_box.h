@@ -5,6 +5,9 @@
 
 #include "platform/forms/control.h"
 
+#include <QPoint>
+
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -23,6 +26,9 @@ public:
     void setCaption(const std::string& caption);
 
     std::function<void()> Click;
+    // The right mouse button on the box, or the menu key while it has the
+    // focus: a menu of its own belongs at `at` (screen pixels).
+    std::function<void(QPoint at)> ContextMenu;
 
 private:
     QCheckBox* box_;

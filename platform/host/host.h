@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QMargins>
+#include <QRect>
 #include <QRgb>
 
 #include <filesystem>
@@ -25,6 +26,16 @@ class QWidget;
 
 namespace kestrelle {
 
+// How the picture covers each monitor when it is scaled. None is the classic
+// placement, centred at its own size or tiled, as `tiled` says.
+enum class WallpaperScaling {
+    None,
+    Fit,      // as large as fits whole, proportions kept, centred on the colour
+    Fill,     // as small as covers the monitor, proportions kept, centred, the rest cut off
+    Stretch,  // to the monitor's size, proportions not kept
+    Span,     // as Fill, over the rectangle round every monitor, one picture for all
+};
+
 // What the desktop should show, in host terms.
 struct WallpaperRequest {
     std::filesystem::path file;  // the bitmap to show
@@ -33,6 +44,8 @@ struct WallpaperRequest {
     // The user chose this picture: where the desktop forgets its wallpaper
     // when the session ends, arrange for it to be set again at login.
     bool keepAtLogin = false;
+    // Scaled to each monitor instead (then `tiled` is false).
+    WallpaperScaling scaling = WallpaperScaling::None;
 };
 
 // A message box as the user meets it: the icon beside the text and the row
@@ -123,6 +136,9 @@ public:
     // --- the desktop ---
     // Makes the picture the wallpaper of the user's real desktop.
     virtual Status setDesktopWallpaper(const WallpaperRequest& request) = 0;
+    // The monitors of the desktop, in device pixels on the one screen they
+    // make up; none when the host cannot tell.
+    virtual std::vector<QRect> monitors() const { return {}; }
     // Puts a top-level window into or out of the always-on-top class.
     virtual void setTopmost(QWidget& window, bool topmost) = 0;
     // Asks the window manager for exactly these frame parts (no buttons

@@ -275,6 +275,19 @@ Status RealHost::setDesktopWallpaper(const WallpaperRequest& request) {
     return applied;
 }
 
+std::vector<QRect> RealHost::monitors() const {
+    std::vector<QRect> rects;
+    if (!qGuiApp) return rects;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        // Qt speaks device-independent pixels; the desktop shows device ones.
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect g = screen->geometry();
+        rects.emplace_back(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
+                           qRound(g.height() * ratio));
+    }
+    return rects;
+}
+
 void RealHost::setTopmost(QWidget& window, bool topmost) {
     // Through the QWindow, so the same X window changes its state
     // (_NET_WM_STATE_ABOVE) instead of being recreated.

@@ -33,6 +33,7 @@ public:
     Status clearClipboard() override;
     Status putClipboardImage(const QImage& image) override;
     Status setDesktopWallpaper(const WallpaperRequest& request) override;
+    std::vector<QRect> monitors() const override;
     void setTopmost(QWidget& window, bool topmost) override;
     void decorate(QWidget& window, const WindowDecorations& decorations) override;
     QMargins frameMargins(QWidget& window) const override;

@@ -112,6 +112,18 @@ void IniFile::removeValue(std::string_view section, std::string_view key) {
     }
 }
 
+void IniFile::removeSectionIfEmpty(std::string_view section) {
+    const auto start = findSection(section);
+    if (!start) return;
+    std::size_t end = *start + 1;
+    for (; end < lines_.size() && !sectionName(lines_[end].text); ++end) {
+        if (!isBlank(lines_[end].text)) return;
+    }
+    std::size_t first = *start;
+    if (end == lines_.size() && first > 0 && isBlank(lines_[first - 1].text)) --first;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 Status IniFile::checkEntry(std::string_view section, std::string_view key, std::string_view value) {
     auto hasBreak = [](std::string_view text) {
         return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;

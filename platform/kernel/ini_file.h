@@ -48,6 +48,12 @@ public:
     // section); the rest of the file, the section header included, stays.
     // Nothing changes when the key is missing.
     void removeValue(std::string_view section, std::string_view key);
+    // Removes a section that holds nothing but blank lines: its header and
+    // those lines, and at the end of the file the blank line before it (the
+    // one setValue puts before a new section), so that a section added and
+    // emptied again leaves the file as it was. A section with a key, a
+    // comment or anything else in it stays.
+    void removeSectionIfEmpty(std::string_view section);
 
 private:
     struct Line {

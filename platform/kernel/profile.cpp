@@ -63,6 +63,21 @@ Status writeIniString(const fs::path& file, std::string_view section, std::strin
     return writeIniStrings(file, {{std::string(section), std::string(key), std::string(value)}});
 }
 
+Status removeIniString(const fs::path& file, std::string_view section, std::string_view key) {
+    const auto resolved = resolveIniFile(file);
+    if (!resolved) return resolved.error();
+    if (!iniFileExists(*resolved)) return Status::success();
+    auto lock = lockIniFile(file, *resolved);
+    if (!lock) return lock.error();
+    const auto bytes = readIniFile(*resolved);
+    if (!bytes) return bytes.error();
+    IniFile ini = IniFile::parse(*bytes);
+    if (!ini.value(section, key)) return Status::success();
+    ini.removeValue(section, key);
+    ini.removeSectionIfEmpty(section);
+    return replaceFile(*resolved, ini.serialise());
+}
+
 std::string profileString(std::string_view section, std::string_view key, std::string_view defaultValue) {
     const auto file = profilePath();
     if (!file) return std::string(defaultValue);
@@ -85,6 +100,12 @@ Status writeProfileStrings(const std::vector<ProfileEntry>& entries) {
     const auto file = profilePath();
     if (!file) return file.error();
     return writeIniStrings(*file, entries);
+}
+
+Status removeProfileString(std::string_view section, std::string_view key) {
+    const auto file = profilePath();
+    if (!file) return file.error();
+    return removeIniString(*file, section, key);
 }
 
 int GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,

@@ -42,6 +42,10 @@ Result<std::optional<std::string>> readProfileString(std::string_view section, s
 // IniFile::checkEntry refuses, in particular a value with CR or LF in it. The
 // error says why, in words for the user ("Permission denied").
 Status writeProfileString(std::string_view section, std::string_view key, std::string_view value);
+// Removes section/key from WIN.INI (as the classic WriteProfileString with
+// no value did), and the section with it when nothing else is left in it; a
+// missing key, section or file is no error, and nothing is written then.
+Status removeProfileString(std::string_view section, std::string_view key);
 
 // Several entries written in one change of WIN.INI, under one lock: all of
 // them, or (when any is refused or the file cannot be written) none.
@@ -58,6 +62,7 @@ Status writeIniString(const std::filesystem::path& file, std::string_view sectio
 Result<std::optional<std::string>> readIniString(const std::filesystem::path& file, std::string_view section,
                                                  std::string_view key);
 Status writeIniStrings(const std::filesystem::path& file, const std::vector<ProfileEntry>& entries);
+Status removeIniString(const std::filesystem::path& file, std::string_view section, std::string_view key);
 
 // Classic: copies the value (or the default) into the buffer's start, at
 // most size - 1 characters and a NUL after them, and returns the number of

@@ -5,11 +5,45 @@
 #include "platform/host/host.h"
 #include "platform/kernel/profile.h"
 #include "platform/user/desktop_color.h"
+#include "platform/user/wallpaper_style.h"
+#include "platform/wallpaper/placement.h"
+
+#include <QFile>
+#include <QImageReader>
 
 #include <cstdlib>
 #include <string>
 
 namespace kestrelle {
+
+namespace {
+
+// A scaled picture must stay within the picture limits on the largest
+// monitor (span: on the rectangle round them all), as the desktop that
+// scales it builds it whole. Checked before the desktop is asked, so that
+// nothing is changed for a picture that cannot be shown.
+Status checkScalable(const WallpaperRequest& request) {
+    if (request.scaling == WallpaperScaling::None) return Status::success();
+    const QSize area = wallpaper::scaledArea(host().monitors(), request.scaling);
+    if (area.isEmpty()) return Status::success();
+    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(request.file.string())));
+    const QSize picture = reader.size();
+    if (!picture.isValid()) return Status::success();  // the desktop says what it makes of it
+    return wallpaper::checkScaledSize(picture, area, request.scaling);
+}
+
+}  // namespace
+
+WallpaperRequest wallpaperRequestFor(const std::filesystem::path& file) {
+    WallpaperRequest request;
+    request.file = file;
+    request.tiled = std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0;
+    // A scaled placement, where WIN.INI records one, wins over the tiling.
+    request.scaling = desktopWallpaperScaling();
+    if (request.scaling != WallpaperScaling::None) request.tiled = false;
+    request.color = desktopBackgroundColor();
+    return request;
+}
 
 Status systemParametersInfo(int action, int uiParam, const std::string& parameter, int flags) {
     (void)uiParam;
@@ -18,11 +52,9 @@ Status systemParametersInfo(int action, int uiParam, const std::string& paramete
     auto file = driveMap().toHost(parameter);
     if (!file) return makeError("the bitmap " + parameter + " cannot be found: " + file.error().message);
 
-    WallpaperRequest request;
-    request.file = *file;
-    request.tiled = std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0;
-    request.color = desktopBackgroundColor();
+    WallpaperRequest request = wallpaperRequestFor(*file);
     request.keepAtLogin = (flags & SPIF_UPDATEINIFILE) != 0;
+    if (Status scalable = checkScalable(request); !scalable) return scalable;
     if (Status applied = host().setDesktopWallpaper(request); !applied) {
         // A desktop that cannot be set here refused nothing, and one whose
         // component is not running keeps the choice for when it starts: the

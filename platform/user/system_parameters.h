@@ -5,6 +5,9 @@
 // caller decides what the user sees.
 
 #include "platform/common/result.h"
+#include "platform/host/host.h"
+
+#include <filesystem>
 
 #include <string>
 
@@ -22,6 +25,11 @@ inline constexpr int SPIF_UPDATEINIFILE = 1;
 // (platform/autostart); when the desktop refuses, nothing is recorded. The
 // error is the end of a sentence for the user: what failed and why.
 Status systemParametersInfo(int action, int uiParam, const std::string& parameter, int flags);
+
+// What the desktop is asked to show for a bitmap (a host path), as WIN.INI
+// places it: [Desktop] TileWallPaper and WallpaperStyle (wallpaper_style.h),
+// on the desktop colour. keepAtLogin is left false.
+WallpaperRequest wallpaperRequestFor(const std::filesystem::path& file);
 
 // Classic: nonzero on success, 0 on failure.
 int SystemParametersInfo(int action, int uiParam, const std::string& parameter, int flags);

@@ -2,6 +2,7 @@
 #include "platform/wallpaper/screen_picture.h"
 
 #include "platform/common/atomic_file.h"
+#include "platform/wallpaper/placement.h"
 #include "platform/wallpaper/root_picture.h"
 
 #include <QBuffer>
@@ -38,7 +39,8 @@ Result<std::filesystem::path> writeScreenPicture(const WallpaperRequest& request
     }
     std::vector<QRect> monitors;
     for (const auto& monitor : layout.monitors) monitors.push_back(monitor.rect);
-    const QImage screen = composeRootPicture(picture, layout.size, monitors, request.tiled, request.color);
+    const QImage screen =
+        composeRootPicture(picture, layout.size, monitors, request.tiled, request.color, request.scaling);
 
     QByteArray png;
     QBuffer buffer(&png);
@@ -62,6 +64,13 @@ QSize largestMonitor(const ScreenLayout& layout) {
     QSize size;
     for (const auto& monitor : layout.monitors) size = size.expandedTo(monitor.rect.size());
     return size;
+}
+
+QSize scaledArea(const ScreenLayout& layout, WallpaperScaling scaling) {
+    std::vector<QRect> monitors;
+    for (const auto& monitor : layout.monitors) monitors.push_back(monitor.rect);
+    if (monitors.empty()) monitors.push_back(QRect(QPoint(0, 0), layout.size));
+    return wallpaper::scaledArea(monitors, scaling);
 }
 
 void removeOtherScreenPicture(const std::filesystem::path& kept) {

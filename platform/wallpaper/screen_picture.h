@@ -26,6 +26,10 @@ Result<std::filesystem::path> writeScreenPicture(const WallpaperRequest& request
 // desktops that show one picture on every monitor get it at this size.
 QSize largestMonitor(const ScreenLayout& layout);
 
+// The area a scaled picture is scaled to at most: the largest monitor, or
+// for span the rectangle round every monitor.
+QSize scaledArea(const ScreenLayout& layout, WallpaperScaling scaling);
+
 // Removes the other screen picture of the pair once the desktop shows `kept`.
 void removeOtherScreenPicture(const std::filesystem::path& kept);
 

@@ -2,7 +2,9 @@
 #include "platform/wallpaper/x11_root_adapter.h"
 
 #include "platform/picture/picture.h"
+#include "platform/wallpaper/placement.h"
 #include "platform/wallpaper/root_picture.h"
+#include "platform/wallpaper/screen_picture.h"
 #include "platform/wallpaper/text_forms.h"
 #include "platform/wallpaper/x11_screen.h"
 
@@ -138,6 +140,13 @@ Result<XImage*> toXImage(Display* display, Visual* visual, int depth, const QIma
     return image;
 }
 
+// The screen size rounded up to whole tiles of the picture.
+QSize wholeTiles(QSize screen, QSize tile) {
+    if (tile.isEmpty()) return screen;
+    return QSize((screen.width() + tile.width() - 1) / tile.width() * tile.width(),
+                 (screen.height() + tile.height() - 1) / tile.height() * tile.height());
+}
+
 class Connection {
 public:
     explicit Connection(Display* display) : display_(display) {}
@@ -192,15 +201,26 @@ Status X11RootAdapter::apply(const WallpaperRequest& request) {
 
     std::vector<QRect> monitors;
     for (const auto& monitor : layout.monitors) monitors.push_back(monitor.rect);
-    const QImage composed = composeRootPicture(picture, size, monitors, request.tiled, request.color);
+    const bool tiled = request.tiled && request.scaling == WallpaperScaling::None;
+    if (auto scalable = checkScaledSize(picture.size(), scaledArea(layout, request.scaling), request.scaling);
+        !scalable) {
+        return scalable.error();
+    }
+    // The X server repeats the root's background from its top-left corner
+    // when the screen grows: a tiled pixmap of whole tiles goes on tiling
+    // exactly, whatever size the screen takes later.
+    const QSize pixmapSize = tiled ? wholeTiles(size, picture.size()) : size;
+    const QImage composed =
+        composeRootPicture(picture, pixmapSize, monitors, tiled, request.color, request.scaling);
+    if (composed.isNull()) return makeError("No memory for the root picture");
     auto image = toXImage(display, DefaultVisual(display, screen), depth, composed);
     if (!image) return image.error();
 
-    const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(size.width()),
-                                        static_cast<unsigned>(size.height()), static_cast<unsigned>(depth));
+    const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(pixmapSize.width()),
+                                        static_cast<unsigned>(pixmapSize.height()), static_cast<unsigned>(depth));
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
-    XPutImage(display, pixmap, gc, *image, 0, 0, 0, 0, static_cast<unsigned>(size.width()),
-              static_cast<unsigned>(size.height()));
+    XPutImage(display, pixmap, gc, *image, 0, 0, 0, 0, static_cast<unsigned>(pixmapSize.width()),
+              static_cast<unsigned>(pixmapSize.height()));
     XFreeGC(display, gc);
     XDestroyImage(*image);
     XSync(display, False);

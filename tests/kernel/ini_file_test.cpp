@@ -127,6 +127,30 @@ TEST(IniFile, CrAloneEndsALine) {
     EXPECT_EQ(mixed.serialise(), "[a]\rx=1\r\ny=20\nz=3");
 }
 
+// A key written and removed again: where its section held nothing else, the
+// section goes too, and the file is as it was.
+TEST(IniFile, AnEmptiedSectionGoesWithItsLastKey) {
+    struct Row {
+        const char* name;
+        const char* before;
+        const char* after;  // once k is set in [new] and removed again
+    };
+    const Row rows[] = {
+        {"a section added at the end", "[a]\r\nx=1\r\n", "[a]\r\nx=1\r\n"},
+        {"a file that had none", "", ""},
+        {"a section of blank lines between two", "[a]\nx=1\n\n[new]\n\n[b]\ny=2\n", "[a]\nx=1\n\n[b]\ny=2\n"},
+        {"a comment in the section stays", "[a]\n[new]\n; mine\n", "[a]\n[new]\n; mine\n"},
+        {"another key in the section stays", "[new]\nz=3\n", "[new]\nz=3\n"},
+    };
+    for (const auto& row : rows) {
+        IniFile ini = IniFile::parse(row.before);
+        ASSERT_TRUE(ini.setValue("new", "k", "v").ok()) << row.name;
+        ini.removeValue("new", "k");
+        ini.removeSectionIfEmpty("new");
+        EXPECT_EQ(ini.serialise(), row.after) << row.name;
+    }
+}
+
 TEST(IniFile, EntriesThatWouldChangeTheStructureAreRefused) {
     struct Row {
         const char* name;

@@ -42,6 +42,8 @@ public:
     Status clipboardResult;
     Status wallpaperResult;
     QWidget* active = nullptr;
+    // The desktop's monitors, as the real host reads them from the screens.
+    std::vector<QRect> monitorRects = {QRect(0, 0, 1024, 768)};
 
     using MessageBoxCall = MessageBoxRequest;
     struct LaunchCall { std::string program; std::vector<std::string> arguments; };
@@ -129,6 +131,7 @@ public:
         trace.push_back("setDesktopWallpaper " + request.file.string() + (request.tiled ? " tiled" : " centred"));
         return wallpaperResult;
     }
+    std::vector<QRect> monitors() const override { return monitorRects; }
     void setTopmost(QWidget&, bool topmost) override {
         trace.push_back(topmost ? "setTopmost on" : "setTopmost off");
         topmostState = topmost;

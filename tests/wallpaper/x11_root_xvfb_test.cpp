@@ -2,6 +2,8 @@
 // The plain X11 adapter against a real X server: a private Xvfb started by
 // the test, the root window's pixels read back from the server.
 
+#include "platform/wallpaper/placement.h"
+#include "platform/wallpaper/root_picture.h"
 #include "platform/wallpaper/x11_root_adapter.h"
 
 #include "platform/picture/picture.h"
@@ -29,6 +31,8 @@
 #undef None
 
 #include "tests/support/xvfb_server.h"
+
+#include <QStringList>
 
 namespace kestrelle::wallpaper {
 namespace {
@@ -300,6 +304,146 @@ TEST_F(XvfbRootWindowAt16Bits, ChannelsAreCutToTheVisualsMasks) {
         }
     }
     XDestroyImage(image);
+}
+
+// A server of its own whose screen the test resizes and splits into
+// monitors with xrandr, as a user's session changes: Xvfb's one output
+// takes modes up to the size it started with.
+class XvfbChangingScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xrandr").isEmpty())
+            GTEST_SKIP() << "Xvfb or xrandr is not installed";
+        ASSERT_TRUE(server_.start(24, 2304, 1200)) << "Xvfb is installed but would not start";
+        ASSERT_TRUE(folder_.isValid());
+    }
+
+    // xrandr on the test's server; false (with what it said) when it fails.
+    ::testing::AssertionResult xrandr(const QStringList& arguments) {
+        QProcess process;
+        process.start("xrandr", QStringList{"-display", QString::fromStdString(server_.name())} + arguments);
+        if (!process.waitForFinished(30000) || process.exitCode() != 0)
+            return ::testing::AssertionFailure() << "xrandr " << arguments.join(' ').toStdString() << ": "
+                                                 << process.readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The screen at width x height, its one output showing all of it.
+    ::testing::AssertionResult screenSize(int width, int height) {
+        const QString mode = QString("%1x%2").arg(width).arg(height);
+        if (!modes_.contains(mode)) {
+            if (auto made = xrandr({"--newmode", mode, "0", QString::number(width), "0", "0", "0",
+                                    QString::number(height), "0", "0", "0"});
+                !made) {
+                return made;
+            }
+            if (auto added = xrandr({"--addmode", "screen", mode}); !added) return added;
+            modes_ << mode;
+        }
+        return xrandr({"--output", "screen", "--mode", mode, "--fb", mode});
+    }
+
+    std::string writePicture(const QImage& picture) {
+        const QString path = folder_.filePath("picture.bmp");
+        EXPECT_TRUE(picture.save(path, "BMP"));
+        return path.toStdString();
+    }
+
+    // The root window's pixels at its size now (the connection's screen
+    // record keeps the size it was opened at).
+    QImage rootPixels() const {
+        Display* d = server_.display();
+        Window root = 0;
+        int x0 = 0, y0 = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        XGetGeometry(d, DefaultRootWindow(d), &root, &x0, &y0, &w, &h, &border, &depth);
+        const int width = static_cast<int>(w);
+        const int height = static_cast<int>(h);
+        XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (!image) return {};
+        QImage pixels(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                pixels.setPixel(x, y, qRgb(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                                           static_cast<int>(p & 0xFF)));
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+
+    static std::string firstDifference(const QImage& actual, const QImage& expected) {
+        if (actual.size() != expected.size()) return "a different size";
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if ((actual.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
+                    return "at " + std::to_string(x) + "," + std::to_string(y);
+        return {};
+    }
+
+    XvfbServer server_;
+    QTemporaryDir folder_;
+    QStringList modes_;
+};
+
+// An odd-sized picture whose pixels all differ.
+QImage oddPicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb((x * 7) % 256, (y * 11) % 256, (x * y) % 256));
+    return picture;
+}
+
+TEST_F(XvfbChangingScreen, EachScaledPlacementOnTwoMonitorsOfDifferentSizes) {
+    ASSERT_TRUE(screenSize(2304, 1024));
+    ASSERT_TRUE(xrandr({"--setmonitor", "L", "1024/270x768/200+0+0", "screen"}));
+    ASSERT_TRUE(xrandr({"--setmonitor", "R", "1280/340x1024/270+1024+0", "none"}));
+    const QImage picture = oddPicture(301, 187);
+    const std::string file = writePicture(picture);
+    const std::vector<QRect> monitors = {QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+    X11RootAdapter adapter(server_.name());
+    for (WallpaperScaling scaling :
+         {WallpaperScaling::Fit, WallpaperScaling::Fill, WallpaperScaling::Stretch, WallpaperScaling::Span}) {
+        SCOPED_TRACE(scalingName(scaling));
+        WallpaperRequest request{file, false, qRgb(0x20, 0x40, 0x80)};
+        request.scaling = scaling;
+        const Status applied = adapter.apply(request);
+        ASSERT_TRUE(applied.ok()) << applied.error().message;
+        EXPECT_EQ(firstDifference(rootPixels(), composeRootPicture(picture, QSize(2304, 1024), monitors, false,
+                                                                  qRgb(0x20, 0x40, 0x80), scaling)),
+                  "");
+    }
+}
+
+// The X server repeats the root's background from the top-left corner when
+// the screen grows: a pixmap of whole tiles goes on tiling exactly.
+TEST_F(XvfbChangingScreen, ATiledPictureStillTilesFromTheCornerWhenTheScreenGrows) {
+    ASSERT_TRUE(screenSize(1024, 768));
+    const QImage picture = oddPicture(37, 23);
+    X11RootAdapter adapter(server_.name());
+    const Status applied = adapter.apply({writePicture(picture), true, 0});
+    ASSERT_TRUE(applied.ok()) << applied.error().message;
+
+    ASSERT_TRUE(screenSize(1280, 1024));
+    EXPECT_EQ(firstDifference(rootPixels(), composeRootPicture(picture, QSize(1280, 1024), {}, true, 0)), "");
+}
+
+TEST_F(XvfbChangingScreen, APictureThatCannotBeScaledIsRefusedAndTheRootIsLeftAlone) {
+    ASSERT_TRUE(screenSize(1024, 768));
+    X11RootAdapter adapter(server_.name());
+    ASSERT_TRUE(adapter.apply({writePicture(oddPicture(5, 5)), true, 0}).ok());
+    const QImage before = rootPixels();
+
+    WallpaperRequest request{writePicture(oddPicture(1, 10000)), false, 0};
+    request.scaling = WallpaperScaling::Fill;
+    const Status applied = adapter.apply(request);
+    ASSERT_FALSE(applied.ok());
+    EXPECT_NE(applied.error().message.find("more than a picture may have (256 Mi pixels)"), std::string::npos)
+        << applied.error().message;
+    EXPECT_EQ(firstDifference(rootPixels(), before), "");
 }
 
 TEST(X11RootAdapterErrors, SaysWhyNothingWasSet) {
