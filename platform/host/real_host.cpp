@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -262,9 +264,58 @@ Status RealHost::putClipboardImage(const QImage& image) {
     return {};
 }
 
+// Sets the last wallpaper again, a moment after the screens stop changing
+// (a change of mode comes as several notices), through the same adapter.
+class ScreenWatch : public QObject {
+public:
+    explicit ScreenWatch(wallpaper::Adapter& adapter) : QObject(qGuiApp), adapter_(adapter) {
+        settle_.setSingleShot(true);
+        settle_.setInterval(300);
+        connect(&settle_, &QTimer::timeout, this, [this] { setAgain(); });
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+            watch(screen);
+            settle_.start();
+        });
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { settle_.start(); });
+        for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    }
+    // The request to set again, or none.
+    void follow(std::optional<WallpaperRequest> request) {
+        if (request) request->keepAtLogin = false;
+        request_ = std::move(request);
+    }
+
+private:
+    void watch(QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { settle_.start(); });
+    }
+    void setAgain() {
+        if (!request_) return;
+        if (const Status again = adapter_.apply(*request_); !again.ok())
+            qWarning("kestrelle: the wallpaper could not be composed for the changed screen: %s",
+                     again.error().message.c_str());
+    }
+
+    wallpaper::Adapter& adapter_;
+    QTimer settle_;
+    std::optional<WallpaperRequest> request_;
+};
+
+void RealHost::followScreenChanges(const WallpaperRequest& request) {
+    const bool follow = qGuiApp && wallpaper_->composedForTheScreen(request);
+    ScreenWatch* watch = screenWatch_.data();
+    if (!watch && !follow) return;
+    if (!watch) {
+        watch = new ScreenWatch(*wallpaper_);
+        screenWatch_ = watch;
+    }
+    watch->follow(follow ? std::optional<WallpaperRequest>(request) : std::nullopt);
+}
+
 Status RealHost::setDesktopWallpaper(const WallpaperRequest& request) {
     if (!wallpaper_) return {};
     Status applied = wallpaper_->apply(request);
+    if (applied.ok()) followScreenChanges(request);
     if (!applied.ok() || !request.keepAtLogin || wallpaper_->remembersWallpaper()) return applied;
     // The desktop shows the picture now, so the change stands either way; a
     // login entry that cannot be written only means it will not come back.
@@ -431,7 +482,7 @@ QWidget* RealHost::activeWindow() const {
     return nullptr;
 }
 
-RealHost::~RealHost() = default;
+RealHost::~RealHost() { delete screenWatch_.data(); }
 
 bool RealHost::otherApplicationActive() const {
     xcb_connection_t* c = xcbConnection();

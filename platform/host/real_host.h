@@ -6,6 +6,7 @@
 #include "platform/host/host.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -16,6 +17,7 @@ class Adapter;
 }
 class ActiveWindowWatch;
 class MountWatch;
+class ScreenWatch;
 
 class RealHost : public Host {
 public:
@@ -44,7 +46,14 @@ public:
     void endProgram() override;
 
 private:
+    void followScreenChanges(const WallpaperRequest& request);
+
     std::unique_ptr<wallpaper::Adapter> wallpaper_;
+    // While the program runs, a wallpaper composed for the screen as it was
+    // is composed again when the screen changes. Owned by the application
+    // object, so that it never outlives Qt (the X server's end exits the
+    // program from inside Qt); gone with this host too.
+    QPointer<ScreenWatch> screenWatch_;
     std::unique_ptr<ActiveWindowWatch> activeWatch_;
     std::unique_ptr<QObject> watchContext_;
     std::unique_ptr<MountWatch> mountWatch_;

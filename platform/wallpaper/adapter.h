@@ -25,6 +25,14 @@ public:
     // Whether the desktop itself shows the wallpaper again after the user
     // logs in anew; where it does not, the program's login entry must.
     virtual bool remembersWallpaper() const { return true; }
+    // Whether what the desktop shows for the request was composed for the
+    // screen as it is, and must be composed again when the screen changes
+    // (a monitor grows, is added or goes); where the desktop places the
+    // picture itself, or is given a canvas for any size, it keeps it right.
+    virtual bool composedForTheScreen(const WallpaperRequest& request) const {
+        (void)request;
+        return false;
+    }
 };
 
 class CommandRunner;

@@ -30,15 +30,18 @@ const std::vector<Desktop>& desktops() {
         // Budgie and Unity draw their desktop from GNOME's background settings.
         {"gnome", {"gnome", "ubuntu", "budgie", "unity"}, {}, "GNOME", false,
          [](C c) -> std::unique_ptr<Adapter> {
-             return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Gnome, c.tools.runner);
+             return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Gnome, c.tools.runner, nullptr,
+                                                       c.tools.screen);
          }},
         {"cinnamon", {"cinnamon"}, {}, "Cinnamon", false,
          [](C c) -> std::unique_ptr<Adapter> {
-             return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Cinnamon, c.tools.runner);
+             return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Cinnamon, c.tools.runner, nullptr,
+                                                       c.tools.screen);
          }},
         {"mate", {"mate"}, {}, "MATE", false,
          [](C c) -> std::unique_ptr<Adapter> {
-             return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Mate, c.tools.runner, c.tools.bus);
+             return std::make_unique<GSettingsAdapter>(GSettingsAdapter::Schema::Mate, c.tools.runner, c.tools.bus,
+                                                       c.tools.screen);
          }},
         {"plasma", {"kde", "plasma"}, {}, "KDE Plasma", false,
          [](C c) -> std::unique_ptr<Adapter> { return std::make_unique<PlasmaAdapter>(c.tools.bus, c.tools.screen); }},

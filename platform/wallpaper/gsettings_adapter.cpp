@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wallpaper/gsettings_adapter.h"
 
+#include "platform/wallpaper/screen_picture.h"
 #include "platform/wallpaper/text_forms.h"
+
+#include <optional>
 
 #include <sstream>
 
@@ -28,8 +31,19 @@ bool listsKey(const std::string& keyList, const std::string& key) {
 }  // namespace
 
 GSettingsAdapter::GSettingsAdapter(Schema schema, std::shared_ptr<CommandRunner> runner,
-                                   std::shared_ptr<DBusCaller> bus)
-    : schema_(schema), runner_(std::move(runner)), bus_(std::move(bus)) {}
+                                   std::shared_ptr<DBusCaller> bus, ScreenProbe screen)
+    : schema_(schema), runner_(std::move(runner)), bus_(std::move(bus)), screen_(std::move(screen)) {}
+
+std::string pictureOptions(bool tiled, WallpaperScaling scaling) {
+    switch (scaling) {
+    case WallpaperScaling::Fit: return "scaled";
+    case WallpaperScaling::Fill: return "zoom";
+    case WallpaperScaling::Stretch: return "stretched";
+    case WallpaperScaling::Span: return "spanned";
+    case WallpaperScaling::None: break;
+    }
+    return tiled ? "wallpaper" : "centered";
+}
 
 std::string GSettingsAdapter::name() const {
     switch (schema_) {
@@ -38,6 +52,16 @@ std::string GSettingsAdapter::name() const {
     case Schema::Mate: return "MATE";
     }
     return "GNOME";
+}
+
+bool GSettingsAdapter::ownColourMissing() const { return schema_ != Schema::Mate; }
+
+bool GSettingsAdapter::composedForTheScreen(const WallpaperRequest& request) const {
+    if (!screen_) return false;
+    if (request.scaling == WallpaperScaling::Fit) return ownColourMissing();
+    if (request.scaling != WallpaperScaling::Span) return false;
+    auto layout = screen_();
+    return layout && layout->monitors.size() > 1;
 }
 
 Status GSettingsAdapter::set(const std::string& key, const std::string& value) {
@@ -68,13 +92,57 @@ Status GSettingsAdapter::readBack() {
 }
 
 Status GSettingsAdapter::apply(const WallpaperRequest& request) {
-    auto file = readableFile(request.file);
-    if (!file) return file.error();
+    auto readable = readableFile(request.file);
+    if (!readable) return readable.error();
+    std::filesystem::path shownFile = *readable;
     written_.clear();
+
+    std::string options = pictureOptions(request.tiled, request.scaling);
+    std::optional<std::filesystem::path> composed;
+    const bool classic = request.scaling == WallpaperScaling::None;
+    const bool span = request.scaling == WallpaperScaling::Span;
+    std::optional<ScreenLayout> layout;
+    if (screen_) {
+        if (auto read = screen_(); read && !read->size.isEmpty()) layout = *read;
+    }
+    if (ownColourMissing()) {
+        // What GNOME Shell shows, composed where it cannot place it, under a
+        // name of its own: it keeps every picture it has shown by its name.
+        Result<QImage> shown = QImage();
+        if (layout && classic) {
+            shown = composeCanvasPicture(request, largestMonitor(*layout), canvasSize(*layout));
+            options = "centered";
+        } else if (layout && request.scaling == WallpaperScaling::Fit) {
+            shown = composeScreenPicture(request, {largestMonitor(*layout), {}, 1, {}});
+            options = "centered";
+        } else if (layout && span && layout->monitors.size() > 1) {
+            shown = composeScreenPicture(request, *layout);
+        } else {
+            if (span) options = "zoom";  // one monitor: the span is a fill
+            shown = readPicture(shownFile);
+        }
+        if (!shown) return shown.error();
+        auto picture = writePictureNamedByContent(*shown, request.file);
+        if (!picture) return picture.error();
+        composed = *picture;
+        shownFile = *picture;
+    } else if (layout && span) {
+        if (layout->monitors.size() > 1) {
+            // "spanned" fits the picture to the screen: given one already
+            // spanned for the screen as it is, it shows it as it is.
+            auto picture = writeScreenPicture(request, *layout);
+            if (!picture) return picture.error();
+            composed = *picture;
+            shownFile = *picture;
+        } else {
+            options = "zoom";
+        }
+    }
+    const std::filesystem::path* file = &shownFile;
 
     // The placement and the colour go first, so that the desktop redraws
     // once, in its final state, when the picture changes.
-    if (auto s = set("picture-options", gvariantString(request.tiled ? "wallpaper" : "centered")); !s) return s;
+    if (auto s = set("picture-options", gvariantString(options)); !s) return s;
     if (auto s = set("primary-color", gvariantString(hexColor(request.color))); !s) return s;
     if (auto s = set("color-shading-type", gvariantString("solid")); !s) return s;
 
@@ -82,6 +150,7 @@ Status GSettingsAdapter::apply(const WallpaperRequest& request) {
         if (auto s = set("picture-filename", gvariantString(file->string())); !s) return s;
         if (auto s = set("draw-background", "true"); !s) return s;
         if (auto s = readBack(); !s) return s;
+        if (composed) removeOtherScreenPicture(*composed);
         if (!bus_) return Status::success();
         // Whoever draws the background: caja's desktop, else the
         // settings daemon's background plugin.
@@ -105,7 +174,10 @@ Status GSettingsAdapter::apply(const WallpaperRequest& request) {
             if (auto s = set("picture-uri-dark", uri); !s) return s;
         }
     }
-    return readBack();
+    if (auto s = readBack(); !s) return s;
+    if (composed && ownColourMissing()) removeScreenPicturesBut(*composed);
+    else if (composed) removeOtherScreenPicture(*composed);
+    return Status::success();
 }
 
 }  // namespace kestrelle::wallpaper

@@ -22,6 +22,13 @@ Status HyprlandAdapter::apply(const WallpaperRequest& request) {
     auto layout = screen_();
     if (!layout) return withoutHyprpaper_->apply(request);
 
+    if (request.scaling == WallpaperScaling::Span && layout->monitors.size() > 1) {
+        return makeError("The wallpaper cannot be spanned across the " + std::to_string(layout->monitors.size()) +
+                         " monitors of Hyprland: hyprpaper is given one picture for every monitor. Choose Fill to "
+                         "fill each of them.");
+    }
+    // Every placement composed at the monitor's size, which hyprpaper
+    // shows as it is.
     auto picture = writeScreenPicture(request, {largestMonitor(*layout), {}, 1, {}});
     if (!picture) return picture.error();
     const std::string path = picture->string();

@@ -3,7 +3,8 @@
 // Hyprland: its wallpaper service hyprpaper, through `hyprctl hyprpaper`,
 // when it runs; swaybg otherwise. hyprpaper scales every picture to cover
 // the monitor and has no desktop colour, so it is given the picture composed
-// for the screen (the size of the monitor, shown unscaled); the picture is
+// for the screen (the size of the monitor, shown unscaled; every placement
+// is composed, and a span across several monitors refused); the picture is
 // unloaded and loaded again, since hyprpaper keeps what it loaded by name.
 
 #include "platform/wallpaper/adapter.h"

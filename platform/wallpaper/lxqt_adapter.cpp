@@ -42,6 +42,16 @@ LxqtAdapter::LxqtAdapter(std::shared_ptr<CommandRunner> runner, std::shared_ptr<
     : runner_(std::move(runner)), bus_(std::move(bus)), screen_(std::move(screen)),
       configFolder_(std::move(configFolder)), settleTime_(settleTime) {}
 
+std::string LxqtAdapter::keptMode() const {
+    QSettings saved(qtPath(pcmanfmSettingsFiles(configFolder_).front()), QSettings::IniFormat);
+    return saved.value(QStringLiteral("Desktop/WallpaperMode")).toString().toStdString();
+}
+
+bool LxqtAdapter::composedForTheScreen(const WallpaperRequest& request) const {
+    if (!screen_) return false;
+    return request.scaling != WallpaperScaling::None || keptMode() != "center";
+}
+
 Status LxqtAdapter::apply(const WallpaperRequest& request) {
     auto file = readableFile(request.file);
     if (!file) return file.error();
@@ -59,18 +69,22 @@ Status LxqtAdapter::apply(const WallpaperRequest& request) {
     const auto settingsFiles = pcmanfmSettingsFiles(configFolder_);
     if (screen_) {
         if (auto layout = screen_(); layout) {
-            auto picture = writeScreenPicture(request, {largestMonitor(*layout), {}, 1, {}});
-            if (!picture) return picture.error();
-            shown = *picture;
-            composed = true;
             // pcmanfm-qt applies a new mode to the running desktop but keeps
             // the one it started with, and writes that one back when it
             // quits. Every mode but "none", "color" and "tile" shows a
             // picture of the monitor's size as it is, so the one it keeps
-            // is used, and the next login shows the same.
-            QSettings saved(qtPath(settingsFiles.front()), QSettings::IniFormat);
-            const std::string kept = saved.value(QStringLiteral("Desktop/WallpaperMode")).toString().toStdString();
+            // is used, and the next login shows the same. Where it keeps
+            // "center", a centred or tiled picture goes on a canvas as large
+            // as the outputs can take, which a larger monitor later cuts
+            // from its middle; in any other mode the picture is the
+            // monitor's size, and composed again when the screen changes.
+            const std::string kept = keptMode();
             mode = kept == "stretch" || kept == "fit" || kept == "center" || kept == "zoom" ? kept : "stretch";
+            const QSize monitor = largestMonitor(*layout);
+            auto picture = writeCanvasPicture(request, monitor, mode == "center" ? canvasSize(*layout) : monitor);
+            if (!picture) return picture.error();
+            shown = *picture;
+            composed = true;
         }
     }
 

@@ -13,7 +13,10 @@
 //
 // FIXME: when pcmanfm-qt started with "none", "color" or "tile" (LXQt's
 // default is "stretch"), it writes that mode back when it quits, and the
-// next login shows no picture; only its own preferences change that.
+// next login shows no picture; only its own preferences change that. In
+// any mode but "center" it scales a picture composed for the monitor when
+// the monitor changes: the program composes it again while it runs, and
+// pcmanfm-qt's own preferences set to "center" keep it right after that.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/command_runner.h"
@@ -35,8 +38,12 @@ public:
                 std::chrono::milliseconds settleTime = std::chrono::milliseconds(2000));
     std::string name() const override { return "LXQt"; }
     Status apply(const WallpaperRequest& request) override;
+    bool composedForTheScreen(const WallpaperRequest& request) const override;
 
 private:
+    // The mode pcmanfm-qt keeps, as its settings file says.
+    std::string keptMode() const;
+
     std::shared_ptr<CommandRunner> runner_;
     std::shared_ptr<DBusCaller> bus_;
     ScreenProbe screen_;

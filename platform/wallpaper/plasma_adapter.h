@@ -7,8 +7,15 @@
 // was asked.
 //
 // Plasma tiles from the middle of the screen, not from its top-left corner,
-// so a tiled wallpaper is composed here, one picture per monitor size, and
-// shown unscaled.
+// and loads every picture at most at the screen's size (a larger one scaled
+// down, never cut): a tiled wallpaper is given as a tile of its own per
+// monitor size (as many of the picture's tiles as fit, shifted so that
+// Plasma's tiling, FillMode 3, starts a tile at the monitor's corner),
+// which still covers a larger monitor later; a picture larger than a
+// monitor is composed at each monitor's size and shown unscaled. Centred is Plasma's own (FillMode 6), and so are fit,
+// fill and stretch (1, 2, 0); span, which Plasma has not, is its fill on
+// one monitor, and on several composed per monitor, each its part of the
+// one picture, for the screen as it is.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/dbus_caller.h"
@@ -23,6 +30,7 @@ public:
     PlasmaAdapter(std::shared_ptr<DBusCaller> bus, ScreenProbe screen);
     std::string name() const override { return "KDE Plasma"; }
     Status apply(const WallpaperRequest& request) override;
+    bool composedForTheScreen(const WallpaperRequest& request) const override;
 
 private:
     std::shared_ptr<DBusCaller> bus_;
@@ -31,12 +39,17 @@ private:
 
 struct PlasmaWallpaper {
     // file:// URIs of the pictures: `bySize` maps "WIDTHxHEIGHT" of a screen
-    // to its own picture; `image` serves every other screen.
+    // to its own picture (and `byGeometry` "WIDTHxHEIGHT+X+Y", before it);
+    // `image` serves every other screen.
     std::string image;
     std::map<std::string, std::string> bySize;
-    int fillMode = 6;  // 6 unscaled and centred on the colour, 3 tiled
+    int fillMode = 6;  // 6 unscaled and centred on the colour, 3 tiled, 0 stretched, 1 fitted, 2 filled
     QRgb color = 0;
+    std::map<std::string, std::string> byGeometry = {};
 };
+
+// The tile given to Plasma for a monitor of that size (see above).
+QImage plasmaTile(const QImage& picture, QSize monitor);
 
 // The script: the Image is first emptied, so that Plasma sees a change even
 // when the file name is the one it shows already (every installation writes

@@ -28,6 +28,9 @@ struct ScreenLayout {
     // WM_CLASS of a window of type _NET_WM_WINDOW_TYPE_DESKTOP, when one
     // covers the root window (a desktop that draws its own background).
     std::string desktopWindow;
+    // The largest width and the largest height any output can take (the
+    // modes RandR lists for it); empty when unknown.
+    QSize largestMode = {};
 };
 
 // Reads the layout; tests pass a fixed one.

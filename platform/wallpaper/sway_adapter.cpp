@@ -14,6 +14,17 @@
 
 namespace kestrelle::wallpaper {
 
+std::string swayMode(const WallpaperRequest& request) {
+    switch (request.scaling) {
+    case WallpaperScaling::Fit: return "fit";
+    case WallpaperScaling::Fill:
+    case WallpaperScaling::Span: return "fill";  // one output: the span is a fill
+    case WallpaperScaling::Stretch: return "stretch";
+    case WallpaperScaling::None: break;
+    }
+    return request.tiled ? "tile" : "center";
+}
+
 SwayAdapter::SwayAdapter(std::shared_ptr<CommandRunner> runner, std::filesystem::path configFolder)
     : runner_(std::move(runner)), configFolder_(std::move(configFolder)) {}
 
@@ -109,10 +120,22 @@ std::vector<SwayOutput> swayOutputs(const std::string& reply) {
         if (!output.value("active").toBool(true)) continue;
         const QJsonObject rect = output.value("rect").toObject();
         const QSize size(rect.value("width").toInt(), rect.value("height").toInt());
+        const QPoint position(rect.value("x").toInt(), rect.value("y").toInt());
+        QSize largest;
+        for (const auto& mode : output.value("modes").toArray()) {
+            const QJsonObject m = mode.toObject();
+            largest = largest.expandedTo(QSize(m.value("width").toInt(), m.value("height").toInt()));
+        }
         const std::string name = output.value("name").toString().toStdString();
-        if (!name.empty() && !size.isEmpty()) outputs.push_back({name, size});
+        if (!name.empty() && !size.isEmpty()) outputs.push_back({name, size, position, largest});
     }
     return outputs;
+}
+
+bool SwayAdapter::composedForTheScreen(const WallpaperRequest& request) const {
+    if (request.scaling != WallpaperScaling::Span) return false;
+    auto listed = runner_->run("swaymsg", {"-t", "get_outputs", "-r"});
+    return listed && listed->exitCode == 0 && swayOutputs(listed->standardOutput).size() > 1;
 }
 
 Status SwayAdapter::apply(const WallpaperRequest& request) {
@@ -130,19 +153,39 @@ Status SwayAdapter::apply(const WallpaperRequest& request) {
     };
     std::vector<Shown> shown;
     std::vector<std::filesystem::path> composed;
-    if (!request.tiled) {
+    const bool span = request.scaling == WallpaperScaling::Span;
+    if ((!request.tiled && request.scaling == WallpaperScaling::None) || span) {
         auto listed = runner_->run("swaymsg", {"-t", "get_outputs", "-r"});
-        if (listed && listed->exitCode == 0) {
-            for (const auto& output : swayOutputs(listed->standardOutput)) {
+        const auto outputs = listed && listed->exitCode == 0 ? swayOutputs(listed->standardOutput)
+                                                             : std::vector<SwayOutput>();
+        if (span && outputs.size() > 1) {
+            // One picture over the rectangle round the outputs, each output
+            // shown its own part of it at its size.
+            ScreenLayout layout;
+            QRect bounds;
+            for (const auto& output : outputs) bounds |= QRect(output.position, output.size);
+            layout.size = bounds.size();
+            for (const auto& output : outputs)
+                layout.monitors.push_back({QRect(output.position - bounds.topLeft(), output.size), output.name});
+            auto spanned = composeScreenPicture(request, layout);
+            if (!spanned) return spanned.error();
+            for (const auto& monitor : layout.monitors) {
+                auto picture = writeImagePicture(spanned->copy(monitor.rect), request.file, "span-" + monitor.name);
+                if (!picture) return picture.error();
+                composed.push_back(*picture);
+                shown.push_back({monitor.name, *picture, "center"});
+            }
+        } else if (!span) {
+            for (const auto& output : outputs) {
                 const std::string key = std::to_string(output.size.width()) + "x" + std::to_string(output.size.height());
-                auto picture = writeScreenPicture(request, {output.size, {}, 1, {}}, key);
+                auto picture = writeCanvasPicture(request, output.size, output.largestMode, key);
                 if (!picture) return picture.error();
                 composed.push_back(*picture);
                 shown.push_back({output.name, *picture, "center"});
             }
         }
     }
-    if (shown.empty()) shown.push_back({"*", *file, request.tiled ? "tile" : "center"});
+    if (shown.empty()) shown.push_back({"*", *file, swayMode(request)});
 
     std::vector<SwayBackground> backgrounds;
     for (const auto& entry : shown) {

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// sway: `swaymsg output * bg FILE tile #RRGGBB` for every output, or a
-// picture composed for each output's size with `output NAME bg FILE center
-// #RRGGBB`; sway's JSON reply checked, and the same commands written to an
-// include file for the user's sway configuration: `output bg` lasts only
-// until sway restarts.
+// sway: `swaymsg output * bg FILE tile #RRGGBB` for every output (and fit,
+// fill and stretch, sway's own), or a picture composed for each output's
+// size with `output NAME bg FILE center #RRGGBB`: a centred picture on a
+// canvas as large as the output's modes (cut to the output, never scaled,
+// when it grows), each output's part of a span across several (on one, the
+// span is sway's fill); sway's JSON reply checked,
+// and the same commands written to an include file for the user's sway
+// configuration: `output bg` lasts only until sway restarts.
 
 #include "platform/wallpaper/adapter.h"
 #include "platform/wallpaper/command_runner.h"
 
 #include <filesystem>
+#include <QPoint>
 #include <QSize>
 
 #include <memory>
@@ -24,6 +28,8 @@ public:
     SwayAdapter(std::shared_ptr<CommandRunner> runner, std::filesystem::path configFolder);
     std::string name() const override { return "sway"; }
     Status apply(const WallpaperRequest& request) override;
+    // A span across several outputs is composed for them as they are.
+    bool composedForTheScreen(const WallpaperRequest& request) const override;
 
 private:
     std::shared_ptr<CommandRunner> runner_;
@@ -61,6 +67,10 @@ struct SwayBackground {
 };
 Result<std::string> swayIncludeText(const std::vector<SwayBackground>& backgrounds);
 
+// sway's (and swaybg's) mode for the request: tile, center, fit, fill,
+// stretch (a span with nothing to compose it for: fill).
+std::string swayMode(const WallpaperRequest& request);
+
 // The reason in swaymsg's JSON reply ("[{"success": false, "parse_error":
 // true, "error": "..."}]"), or empty when every command succeeded.
 std::string swayReplyError(const std::string& reply);
@@ -68,6 +78,10 @@ std::string swayReplyError(const std::string& reply);
 struct SwayOutput {
     std::string name;
     QSize size;  // in the output's logical pixels
+    QPoint position = {};
+    // The largest width and height among the output's modes; empty when it
+    // lists none (a headless output).
+    QSize largestMode = {};
 };
 // The active outputs of `swaymsg -t get_outputs -r`.
 std::vector<SwayOutput> swayOutputs(const std::string& reply);

@@ -3,6 +3,7 @@
 
 #include "platform/common/atomic_file.h"
 #include "platform/wallpaper/screen_picture.h"
+#include "platform/wallpaper/sway_adapter.h"
 #include "platform/wallpaper/text_forms.h"
 
 #include <fstream>
@@ -27,8 +28,8 @@ std::string readText(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::vector<std::string> swaybgArguments(const std::filesystem::path& file, bool tiled, QRgb color) {
-    return {"-o", "*", "-i", file.string(), "-m", tiled ? "tile" : "center", "-c", hexColor(color)};
+std::vector<std::string> swaybgArguments(const std::filesystem::path& file, const std::string& mode, QRgb color) {
+    return {"-o", "*", "-i", file.string(), "-m", mode, "-c", hexColor(color)};
 }
 
 SwaybgAdapter::SwaybgAdapter(std::string compositor, std::shared_ptr<CommandRunner> runner,
@@ -41,15 +42,29 @@ Status SwaybgAdapter::apply(const WallpaperRequest& request) {
     if (!file) return file.error();
     std::filesystem::path shown = *file;
     bool composed = false;
-    if (!request.tiled && screen_) {
+    std::string mode = swayMode(request);
+    const bool centred = !request.tiled && request.scaling == WallpaperScaling::None;
+    if ((centred || request.scaling == WallpaperScaling::Span) && screen_) {
         if (auto layout = screen_(); layout) {
-            auto picture = writeScreenPicture(request, {largestMonitor(*layout), {}, 1, {}});
-            if (!picture) return picture.error();
-            shown = *picture;
-            composed = true;
+            // swaybg shows one picture on every output it is given with
+            // "*", and the outputs' names are the compositor's, which the
+            // X screen of Xwayland does not give: one picture cannot be
+            // cut for several monitors here.
+            if (request.scaling == WallpaperScaling::Span && layout->monitors.size() > 1) {
+                return makeError("The wallpaper cannot be spanned across the " +
+                                 std::to_string(layout->monitors.size()) + " monitors of " + compositor_ +
+                                 ": swaybg shows one picture on each monitor. Choose Fill to fill each of them.");
+            }
+            if (centred) {
+                auto picture = writeCanvasPicture(request, largestMonitor(*layout), canvasSize(*layout));
+                if (!picture) return picture.error();
+                shown = *picture;
+                composed = true;
+                mode = "center";
+            }
         }
     }
-    const auto arguments = swaybgArguments(shown, request.tiled, request.color);
+    const auto arguments = swaybgArguments(shown, mode, request.color);
     const auto pidFile = runtimeFolder_.empty() ? std::filesystem::path() : runtimeFolder_ / "kestrelle-swaybg.pid";
     const auto errorLog = runtimeFolder_.empty() ? std::filesystem::path() : runtimeFolder_ / "kestrelle-swaybg.log";
 

@@ -39,7 +39,8 @@ private:
     std::chrono::milliseconds settle_;
 };
 
-// swaybg's arguments for the request.
-std::vector<std::string> swaybgArguments(const std::filesystem::path& file, bool tiled, QRgb color);
+// swaybg's arguments: every output, the file, the mode (tile, center, fit,
+// fill, stretch) and the colour.
+std::vector<std::string> swaybgArguments(const std::filesystem::path& file, const std::string& mode, QRgb color);
 
 }  // namespace kestrelle::wallpaper

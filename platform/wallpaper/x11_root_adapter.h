@@ -21,6 +21,12 @@ public:
     Status apply(const WallpaperRequest& request) override;
     // The root window's picture ends with the X server.
     bool remembersWallpaper() const override { return false; }
+    // The X server repeats the root's pixmap from its corner: tiles go on
+    // tiling, but a picture centred or scaled for each monitor moves with
+    // them.
+    bool composedForTheScreen(const WallpaperRequest& request) const override {
+        return !request.tiled || request.scaling != WallpaperScaling::None;
+    }
 
 private:
     std::string display_;

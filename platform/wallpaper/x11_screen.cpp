@@ -74,6 +74,32 @@ std::vector<Monitor> randrMonitors(Display* display, Window root) {
     return monitors;
 }
 
+// The largest width and height among the modes of the connected outputs.
+QSize largestMode(Display* display, Window root) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return {};
+    XRRScreenResources* resources = XRRGetScreenResources(display, root);
+    if (!resources) return {};
+    QSize largest;
+    for (int o = 0; o < resources->noutput; ++o) {
+        XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[o]);
+        if (!output) continue;
+        if (output->connection == RR_Connected) {
+            for (int m = 0; m < output->nmode; ++m) {
+                for (int i = 0; i < resources->nmode; ++i) {
+                    const XRRModeInfo& mode = resources->modes[i];
+                    if (mode.id != output->modes[m]) continue;
+                    largest = largest.expandedTo(QSize(static_cast<int>(mode.width), static_cast<int>(mode.height)));
+                }
+            }
+        }
+        XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(resources);
+    return largest;
+}
+
 // The class of a window of type _NET_WM_WINDOW_TYPE_DESKTOP among the
 // window manager's clients, or empty.
 std::string desktopWindow(Display* display, Window root) {
@@ -108,6 +134,7 @@ ScreenLayout readLayout(Display* display) {
         layout.workspaces = static_cast<int>(desktops.front());
     }
     layout.desktopWindow = desktopWindow(display, root);
+    layout.largestMode = largestMode(display, root);
     return layout;
 }
 

@@ -114,6 +114,17 @@ std::vector<std::string> xfceFoldersToWrite(const std::vector<std::string>& exis
     return folders;
 }
 
+int xfceImageStyle(bool tiled, WallpaperScaling scaling) {
+    switch (scaling) {
+    case WallpaperScaling::Stretch: return 3;
+    case WallpaperScaling::Fit: return 4;   // "scaled"
+    case WallpaperScaling::Fill: return 5;  // "zoomed"
+    case WallpaperScaling::Span: return 6;  // "spanning screens"
+    case WallpaperScaling::None: break;
+    }
+    return tiled ? 2 : 1;
+}
+
 XfceAdapter::XfceAdapter(std::shared_ptr<DBusCaller> bus, ScreenProbe screen)
     : bus_(std::move(bus)), screen_(std::move(screen)) {}
 
@@ -138,7 +149,7 @@ Status XfceAdapter::apply(const WallpaperRequest& request) {
 
     const QString channel = QString::fromStdString(kChannel);
     const QString image = QFile::decodeName(QByteArray::fromStdString(file->string()));
-    const int style = request.tiled ? 2 : 1;  // 1 centred, 2 tiled
+    const int style = xfceImageStyle(request.tiled, request.scaling);
     const std::vector<double> rgba = {qRed(request.color) / 255.0, qGreen(request.color) / 255.0,
                                       qBlue(request.color) / 255.0, 1.0};
     std::vector<DBusCall> calls;

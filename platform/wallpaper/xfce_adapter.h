@@ -31,6 +31,10 @@ private:
     ScreenProbe screen_;
 };
 
+// xfdesktop's image-style for a placement: 1 centred, 2 tiled, 3
+// stretched, 4 scaled (fit), 5 zoomed (fill), 6 spanning screens.
+int xfceImageStyle(bool tiled, WallpaperScaling scaling);
+
 // The distinct "/backdrop/screen0/monitor<NAME>/workspace<N>/" folders among
 // the property names, in the order first seen.
 std::vector<std::string> xfceBackdropFolders(const std::vector<std::string>& propertyNames);

@@ -99,18 +99,21 @@ TEST(GSettingsAdapter, SetsTheBackgroundSchemaForEachDesktopAndReadsItBack) {
     auto set = [](const std::string& schema, const char* key, const std::string& value) {
         return std::vector<std::string>{"gsettings", "set", schema, key, value};
     };
+    // GNOME's and Cinnamon's shells keep what they have shown by its name
+    // for the session: they get the picture under a name of its content.
+    const std::string named = "<named by content>";
     const std::vector<Row> rows = {
         {"GNOME centred, schema with the dark key", GSettingsAdapter::Schema::Gnome, false, true,
          {set(gnome, "picture-options", "'centered'"), set(gnome, "primary-color", "'#12ABEF'"),
-          set(gnome, "color-shading-type", "'solid'"), set(gnome, "picture-uri", uriValue),
-          {"gsettings", "list-keys", gnome}, set(gnome, "picture-uri-dark", uriValue)}},
+          set(gnome, "color-shading-type", "'solid'"), set(gnome, "picture-uri", named),
+          {"gsettings", "list-keys", gnome}, set(gnome, "picture-uri-dark", named)}},
         {"GNOME tiled, older schema without the dark key", GSettingsAdapter::Schema::Gnome, true, false,
          {set(gnome, "picture-options", "'wallpaper'"), set(gnome, "primary-color", "'#12ABEF'"),
-          set(gnome, "color-shading-type", "'solid'"), set(gnome, "picture-uri", uriValue),
+          set(gnome, "color-shading-type", "'solid'"), set(gnome, "picture-uri", named),
           {"gsettings", "list-keys", gnome}}},
         {"Cinnamon tiled", GSettingsAdapter::Schema::Cinnamon, true, true,
          {set(cinnamon, "picture-options", "'wallpaper'"), set(cinnamon, "primary-color", "'#12ABEF'"),
-          set(cinnamon, "color-shading-type", "'solid'"), set(cinnamon, "picture-uri", uriValue)}},
+          set(cinnamon, "color-shading-type", "'solid'"), set(cinnamon, "picture-uri", named)}},
         {"MATE centred", GSettingsAdapter::Schema::Mate, false, true,
          {set(mate, "picture-options", "'centered'"), set(mate, "primary-color", "'#12ABEF'"),
           set(mate, "color-shading-type", "'solid'"), set(mate, "picture-filename", pathValue),
@@ -128,6 +131,22 @@ TEST(GSettingsAdapter, SetsTheBackgroundSchemaForEachDesktopAndReadsItBack) {
         Lines expected = row.sets;
         for (const auto& line : row.sets) {
             if (line[1] == "set") expected.push_back({"gsettings", "get", line[2], line[3]});
+        }
+        // The name by content: the bitmap's, escaped the same way, with
+        // "-screen-" and sixteen hex digits; a PNG of the same pixels.
+        for (auto& line : expected) {
+            if (line.size() < 5 || line[4] != named) continue;
+            std::string given;
+            for (const auto& call : runner->commandLines())
+                if (call.size() == 5 && call[3] == line[3]) given = call[4];
+            const std::string stem = uriValue.substr(0, uriValue.size() - 5);  // without ".bmp'"
+            ASSERT_TRUE(given.starts_with(stem + "-screen-") && given.ends_with(".png'")) << given;
+            EXPECT_EQ(given.size(), stem.size() + 8 + 16 + 5) << given;
+            const std::string copy = file.path.substr(0, file.path.size() - 4) + given.substr(stem.size(), 24 + 4);
+            EXPECT_EQ(QImage(QString::fromStdString(copy)).convertToFormat(QImage::Format_RGB32),
+                      QImage(QString::fromStdString(file.path)).convertToFormat(QImage::Format_RGB32))
+                << copy;
+            line[4] = given;
         }
         EXPECT_EQ(runner->commandLines(), expected);
     }

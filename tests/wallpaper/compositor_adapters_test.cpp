@@ -83,6 +83,29 @@ TEST(SwaybgAdapter, ACentredPictureIsComposedForTheMonitorAndStillReplacesOurOwn
     EXPECT_EQ(runner->terminated.size(), 1u);
 }
 
+// swaybg is given one picture for every output: a span across two monitors
+// cannot be shown, and nothing is started; on one it is swaybg's fill.
+TEST(SwaybgAdapter, ASpanAcrossMonitorsIsRefusedAndOnOneIsAFill) {
+    Folder folder;
+    auto runner = std::make_shared<RecordingRunner>();
+    ScreenLayout layout{{2304, 1024}, {{QRect(0, 0, 1024, 768), "DP-1"}, {QRect(1024, 0, 1280, 1024), "DP-2"}}, 1, {}};
+    SwaybgAdapter adapter("labwc", runner, folder.runtime, [&] { return Result<ScreenLayout>(layout); }, 0ms);
+    WallpaperRequest span{folder.bitmap, false, 0};
+    span.scaling = WallpaperScaling::Span;
+
+    auto status = adapter.apply(span);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.error().message.find("cannot be spanned across the 2 monitors of labwc"), std::string::npos)
+        << status.error().message;
+    EXPECT_TRUE(runner->started.empty());
+
+    layout.monitors.pop_back();
+    ASSERT_TRUE(adapter.apply(span).ok());
+    ASSERT_EQ(runner->started.size(), 1u);
+    EXPECT_EQ(runner->started[0].arguments,
+              (std::vector<std::string>{"-o", "*", "-i", folder.bitmap, "-m", "fill", "-c", "#000000"}));
+}
+
 TEST(SwaybgAdapter, ASwaybgThatEndsAtOnceOrCannotStartIsAFailure) {
     Folder folder;
     auto runner = std::make_shared<RecordingRunner>();

@@ -68,7 +68,8 @@ TEST(PlasmaAdapter, CentredUsesTheBitmapTiledAComposedPicturePerMonitorSize) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("Caf\u00e9 \"noir\".bmp").toStdString();
     QImage picture(3, 2, QImage::Format_RGB32);
-    picture.fill(qRgb(1, 2, 3));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) picture.setPixel(x, y, qRgb(1 + x, 2 + y, 3));
     picture.save(QString::fromStdString(path), "BMP");
     const ScreenLayout layout{{20, 6}, {{QRect(0, 0, 8, 6), "A"}, {QRect(8, 0, 12, 5), "B"}}, 1, {}};
 
@@ -82,27 +83,39 @@ TEST(PlasmaAdapter, CentredUsesTheBitmapTiledAComposedPicturePerMonitorSize) {
             // Plasma keeps what the script wrote; each desktop prints it.
             const auto chosen = script.substr(script.find("var image = \"") + 13);
             const std::string uri = chosen.substr(0, chosen.find('"'));
-            return QVariantList{QString::fromStdString(keptEverything(uri, 6, "#0a0b0c", 1))};
+            const auto mode = script.substr(script.find("writeConfig(\"FillMode\", ") + 24);
+            return QVariantList{QString::fromStdString(keptEverything(uri, std::stoi(mode), "#0a0b0c", 1))};
         };
         PlasmaAdapter adapter(bus, [&] { return Result<ScreenLayout>(layout); });
         auto status = adapter.apply({path, tiled, qRgb(10, 11, 12)});
         if (tiled) {
             ASSERT_TRUE(status.ok()) << status.error().message;
-            // One picture per monitor size, tiled from its own corner, shown
-            // unscaled (fill mode 6).
-            for (const char* size : {"8x6", "12x5"}) {
-                const std::string key = std::string("bySize[\"") + size + "\"] = \"";
+            // One tile per monitor size for Plasma's own tiling (fill mode
+            // 3), which centres a copy on the monitor: whole tiles of the
+            // picture, no larger than the monitor, and tiled so from the
+            // middle they start at the monitor's corner.
+            for (const QSize monitor : {QSize(8, 6), QSize(12, 5)}) {
+                const std::string key = "bySize[\"" + std::to_string(monitor.width()) + "x" +
+                                        std::to_string(monitor.height()) + "\"] = \"";
                 const auto at = script.find(key);
                 ASSERT_NE(at, std::string::npos) << script;
                 const std::string uri = script.substr(at + key.size(), script.find('"', at + key.size()) - at - key.size());
-                QImage composed(QUrl(QString::fromStdString(uri)).toLocalFile());
-                ASSERT_FALSE(composed.isNull()) << uri;
-                EXPECT_EQ(composed.width(), std::stoi(size));
-                for (int y = 0; y < composed.height(); ++y) {
-                    for (int x = 0; x < composed.width(); ++x) EXPECT_EQ(composed.pixel(x, y), qRgb(1, 2, 3));
+                QImage tile(QUrl(QString::fromStdString(uri)).toLocalFile());
+                ASSERT_FALSE(tile.isNull()) << uri;
+                EXPECT_EQ(tile.width() % 3, 0);
+                EXPECT_EQ(tile.height() % 2, 0);
+                EXPECT_LE(tile.width(), monitor.width());
+                EXPECT_LE(tile.height(), monitor.height());
+                const QPoint origin((monitor.width() - tile.width()) / 2, (monitor.height() - tile.height()) / 2);
+                for (int y = 0; y < monitor.height() + 2 * tile.height(); ++y) {
+                    for (int x = 0; x < monitor.width() + 2 * tile.width(); ++x) {
+                        const QRgb shown = tile.pixel(((x - origin.x()) % tile.width() + tile.width()) % tile.width(),
+                                                      ((y - origin.y()) % tile.height() + tile.height()) % tile.height());
+                        ASSERT_EQ(shown, picture.pixel(x % 3, y % 2)) << key << " at " << x << "," << y;
+                    }
                 }
             }
-            EXPECT_NE(script.find("d.writeConfig(\"FillMode\", 6);"), std::string::npos);
+            EXPECT_NE(script.find("d.writeConfig(\"FillMode\", 3);"), std::string::npos);
         } else {
             ASSERT_TRUE(status.ok()) << status.error().message;
             EXPECT_NE(script.find("var image = " + javaScriptString(fileUri(path)) + ";"), std::string::npos) << script;
