@@ -9,7 +9,12 @@
 #   require_tools TOOL...   exit 77 (skipped) when one is missing
 #   start_x_session         sets DISPLAY and DBUS_SESSION_BUS_ADDRESS; $work is
 #                           the scratch folder, $home the private HOME,
-#                           $xvfb_pid and $openbox_pid their processes
+#                           $xvfb_pid and $openbox_pid their processes. The
+#                           screen is 1024x768; with XVFB_LARGEST=WxH its
+#                           output can take modes up to that size (screen_mode
+#                           sets one), starting at 1024x768 all the same
+#   screen_mode W H         the screen at W x H, its one output showing all of
+#                           it (the mode made on first use)
 #   fail MESSAGE            prints it, keeps a screenshot, the program's
 #                           output and the files in $work/evidence (see
 #                           keep_evidence), exits 1
@@ -135,6 +140,15 @@ start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS=$address
 }
 
+screen_mode() {
+    local mode=$1x$2
+    if ! xrandr | grep -q "^ *$mode "; then
+        xrandr --newmode "$mode" 0 "$1" 0 0 0 "$2" 0 0 0 >/dev/null 2>&1
+        xrandr --addmode screen "$mode" >/dev/null 2>&1 || return 1
+    fi
+    xrandr --output screen --mode "$mode" --fb "$mode" >/dev/null 2>&1
+}
+
 start_x_session() {
     local display
     start_session_bus
@@ -142,13 +156,15 @@ start_x_session() {
     # descriptor once it listens; choosing a number here and probing it
     # raced with other tests doing the same, which then shared one server.
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${XVFB_LARGEST:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     pids+=($xvfb_pid)
     wait_for 300 test -s "$work/display" || fail "no X server could be started: $(tail -n 3 "$work/xvfb.log")"
     display=:$(head -n 1 "$work/display")
     export DISPLAY=$display
     wait_for 300 xwininfo -root || fail "the X server on $display does not answer"
+    [[ -z ${XVFB_LARGEST:-} ]] || screen_mode 1024 768 || fail "the screen cannot be set to 1024x768"
     # openbox runs its --startup command once it is ready to manage windows;
     # a window mapped before then may stay unmanaged.
     openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &

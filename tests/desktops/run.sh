@@ -33,6 +33,13 @@ plainx11() {
     unset DBUS_SESSION_BUS_ADDRESS
     make_pictures
     standard_cases
+    # Nothing on plain X11 but the program composes the root picture: it
+    # does so again, while it runs, when the screen changes.
+    held_installs=1
+    placement_cases "" ""
+    two_monitor_cases
+    held_installs=0
+    end_held
     # Nothing of a desktop is needed: without the window manager too, the
     # root window shows the picture.
     kill "$openbox_pid"
@@ -83,6 +90,8 @@ xfce() {
     local rgba
     rgba=$(xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorscreen/workspace0/rgba1 | tail -n 4 | tr '\n' ' ')
     echo "ok: xfce rgba1 = $rgba"
+    placement_cases "" ""
+    no_two_monitors "xfdesktop (GTK 3)"
 }
 
 # gsettings of the desktop's background schema, as gsettings prints it.
@@ -113,6 +122,8 @@ mate() {
         fail "picture-filename is $(setting org.mate.background picture-filename)"
     [[ $(setting org.mate.background primary-color) == "'#C86432'" ]] ||
         fail "primary-color is $(setting org.mate.background primary-color)"
+    placement_cases "" ""
+    no_two_monitors "caja (GTK 3)"
     unreachable_dconf
 }
 
@@ -126,28 +137,82 @@ unreachable_dconf() {
     echo "ok: $desktop without dconf: $(head -n 1 "$work/nobus.log")"
 }
 
+# Whether GNOME Shell has started, and then shows no overview (it opens one
+# once it has started, as at a login).
+gnome_shell_started() { grep -q "GNOME Shell started at" "$work/gnome-shell.log"; }
+gnome_overview_closed() {
+    local property=(--session --dest org.gnome.Shell --object-path /org/gnome/Shell)
+    if gdbus call "${property[@]}" --method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive |
+        grep -q true; then
+        gdbus call "${property[@]}" --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive \
+            '<false>' >/dev/null 2>&1
+        return 1
+    fi
+}
+
 gnome() {
-    require_tools gsettings
+    require_tools gsettings gdbus
     gsettings list-keys org.gnome.desktop.background >/dev/null 2>&1 || skip "GNOME's settings schemas are not installed"
     start_desktop_session GNOME
     make_pictures
-    install_wallpaper "$work/first.bmp" 1 "10 20 30"
-    local uri="'file://$KESTRELLE_WINDIR/RIZOZIRE.BMP'"
-    [[ $(setting org.gnome.desktop.background picture-uri) == "$uri" ]] ||
-        fail "picture-uri is $(setting org.gnome.desktop.background picture-uri)"
+    # GNOME's settings alone first: what the program writes, read back.
+    # GNOME Shell keeps every picture it has shown by its name for the
+    # session, so each picture it gets has a name of its content.
+    local named="'file://$KESTRELLE_WINDIR/RIZOZIRE-screen-[0-9a-f]*.png'"
+    install_wallpaper "$work/blocks.bmp" fill "10 20 30"
+    local uri
+    uri=$(setting org.gnome.desktop.background picture-uri)
+    # shellcheck disable=SC2053
+    [[ $uri == $named ]] || fail "picture-uri is $uri"
     [[ $(setting org.gnome.desktop.background picture-uri-dark) == "$uri" ]] || fail "picture-uri-dark differs"
-    [[ $(setting org.gnome.desktop.background picture-options) == "'wallpaper'" ]] || fail "not tiled"
-    install_wallpaper "$work/second.bmp" 0 "200 100 50"
-    [[ $(setting org.gnome.desktop.background picture-options) == "'centered'" ]] || fail "not centred"
-    [[ $(setting org.gnome.desktop.background primary-color) == "'#C86432'" ]] || fail "colour not set"
+    [[ $(setting org.gnome.desktop.background picture-options) == "'zoom'" ]] || fail "not filled"
+    [[ $(setting org.gnome.desktop.background primary-color) == "'#0A141E'" ]] || fail "colour not set"
+    # GNOME Shell draws no colour round a picture and does not tile from the
+    # corner: a centred or tiled wallpaper is composed on the colour and
+    # shown centred.
+    for placement in 0 1; do
+        install_wallpaper "$work/first.bmp" "$placement" "200 100 50"
+        [[ $(setting org.gnome.desktop.background picture-options) == "'centered'" ]] ||
+            fail "placement $placement: picture-options is $(setting org.gnome.desktop.background picture-options)"
+        [[ $(setting org.gnome.desktop.background picture-uri) != "$uri" ]] || fail "placement $placement: the same name"
+        uri=$(setting org.gnome.desktop.background picture-uri)
+    done
+    # The pictures shown before are gone.
+    [[ $(compgen -G "$KESTRELLE_WINDIR/RIZOZIRE-screen-*.png" | wc -l) == 1 ]] ||
+        fail "screen pictures left: $(ls "$KESTRELLE_WINDIR")"
     echo "ok: gnome settings read back"
     # Cinnamon keeps its own schema, without the dark picture.
-    XDG_CURRENT_DESKTOP=X-Cinnamon install_wallpaper "$work/first.bmp" 1 "10 20 30"
-    [[ $(setting org.cinnamon.desktop.background picture-uri) == "$uri" ]] ||
-        fail "Cinnamon's picture-uri is $(setting org.cinnamon.desktop.background picture-uri)"
-    [[ $(setting org.cinnamon.desktop.background picture-options) == "'wallpaper'" ]] || fail "Cinnamon: not tiled"
+    XDG_CURRENT_DESKTOP=X-Cinnamon install_wallpaper "$work/blocks.bmp" stretch "10 20 30"
+    uri=$(setting org.cinnamon.desktop.background picture-uri)
+    # shellcheck disable=SC2053
+    [[ $uri == $named ]] || fail "Cinnamon's picture-uri is $uri"
+    [[ $(setting org.cinnamon.desktop.background picture-options) == "'stretched'" ]] || fail "Cinnamon: not stretched"
     echo "ok: cinnamon settings read back"
     unreachable_dconf
+
+    # GNOME Shell itself, on software GL, drawing what the settings say.
+    # It reaches for the system bus, here the session's; it sets the
+    # output's preferred mode, the largest, so the screen is set after it.
+    command -v gnome-shell >/dev/null 2>&1 || skip "gnome-shell is not installed (scripts/install-desktops.sh installs it)"
+    export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=x11 LIBGL_ALWAYS_SOFTWARE=1
+    # No notices over the desktop ("Screen Lock disabled" at every start).
+    gsettings set org.gnome.desktop.notifications show-banners false || fail "dconf cannot be reached"
+    gnome-shell --x11 --replace >"$work/gnome-shell.log" 2>&1 &
+    track $!
+    wait_for 300 gnome_shell_started || fail "gnome-shell did not start"
+    sleep 1
+    wait_for 100 gnome_overview_closed || fail "GNOME Shell's overview does not close"
+    screen_mode 1024 768 || fail "the screen cannot be set to 1024x768 under GNOME Shell"
+    # Below the top bar.
+    local area=(0 40 1024 728) grown=(0 40 1280 984)
+    standard_cases "${area[@]}"
+    # A fitted picture is composed for the monitor as it is: the program,
+    # while it runs, composes it again when the screen changes.
+    held_installs=1
+    placement_cases "${area[*]}" "${grown[*]}" any-phase
+    held_installs=0
+    end_held
+    no_two_monitors "mutter"
 }
 
 lxqt() {
@@ -174,6 +239,13 @@ lxqt() {
     track $!
     grep -E "^(Wallpaper|WallpaperMode|BgColor)=" "$XDG_CONFIG_HOME/pcmanfm-qt/lxqt/settings.conf" >"$work/saved.log"
     expect_screen restarted "$work/second.bmp" 0 "200 100 50" "${beside_icons[@]}"
+    # pcmanfm-qt keeps LXQt's "stretch": the program composes each picture
+    # again, while it runs, when the screen changes.
+    held_installs=1
+    placement_cases "${beside_icons[*]}" "150 0 1130 1024"
+    held_installs=0
+    end_held
+    no_two_monitors "pcmanfm-qt (one desktop window for Xvfb's one output)"
 }
 
 sway() {
@@ -225,6 +297,7 @@ sway() {
     # river, niri) gets a swaybg of the program's own, detached; sway stands
     # in for it here (no SWAYSOCK), as it takes layer-shell clients too.
     (
+        sway_socket=$SWAYSOCK
         unset SWAYSOCK
         export XDG_CURRENT_DESKTOP=labwc
         [[ -n $xwayland ]] && export DISPLAY=$xwayland
@@ -240,8 +313,14 @@ sway() {
         # no command line).
         [[ $first != "$second" && -z $(tr -d '\0' <"/proc/$first/cmdline" 2>/dev/null) ]] ||
             fail "the first swaybg ($first) still runs"
-        kill "$second"
         echo "ok: sway as a layer-shell compositor: swaybg $first replaced by $second"
+        # Every placement through swaybg, the output's mode changing.
+        screen_small=(1280 720)
+        screen_grown=(1600 900)
+        resize_screen() { SWAYSOCK=$sway_socket swaymsg -- output HEADLESS-1 mode --custom "$1x$2" >"$work/swaymsg.log" 2>&1; }
+        case_prefix=layer-shell-
+        placement_cases
+        kill "$(cat "$XDG_RUNTIME_DIR/kestrelle-swaybg.pid")"
     ) || exit 1
 
     # A compositor nobody knows, with Xwayland's DISPLAY: not supported,
@@ -265,6 +344,20 @@ sway() {
     echo "ok: sway include file: $(tail -n 1 "$include")"
     sway_reads_the_include "$include"
     sway_parses_awkward_names
+    # Every placement; the output's mode changes as a monitor's would.
+    screen_small=(1280 720)
+    screen_grown=(1600 900)
+    resize_screen() { swaymsg -- output HEADLESS-1 mode --custom "$1x$2" >"$work/swaymsg.log" 2>&1; }
+    placement_cases
+    # A second output of another size, to the right of the first.
+    two_monitors_layout=1280x720+0+0,1024x768+1280+0
+    two_monitors() {
+        swaymsg create_output >"$work/swaymsg.log" 2>&1 &&
+            swaymsg -- output HEADLESS-2 mode --custom 1024x768 pos 1280 0 >>"$work/swaymsg.log" 2>&1 &&
+            swaymsg output HEADLESS-1 pos 0 0 >>"$work/swaymsg.log" 2>&1
+    }
+    one_monitor() { swaymsg output HEADLESS-2 disable >>"$work/swaymsg.log" 2>&1; }
+    two_monitor_cases
     if [[ -n $program ]]; then program_under_sway; fi
 }
 
@@ -354,6 +447,10 @@ plasma() {
     # What Plasma saved for the next login.
     grep -q "^FillMode=6$" "$XDG_CONFIG_HOME/plasma-org.kde.plasma.desktop-appletsrc" ||
         fail "plasmashell did not save the fill mode"
+    # Plasma tiles from the middle: the tile it is given starts a tile at
+    # the corner of the screen it was made for, and covers a larger one.
+    placement_cases "0 0 1024 700" "0 0 1280 956" any-phase
+    no_two_monitors "plasmashell (Qt's screens, one for each output)"
 }
 
 # The program's own windows under a Wayland compositor: through Xwayland by
