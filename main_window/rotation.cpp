@@ -10,6 +10,7 @@
 #include "platform/files/listing.h"
 #include "platform/forms/errors.h"
 #include "platform/kernel/profile.h"
+#include "platform/user/wallpaper_style.h"
 #include "preview/preview.h"
 
 #include <QByteArray>
@@ -234,8 +235,11 @@ Result<std::string> RotateWallpaper(const RotationRequest& request,
         for (Entry& e : nextOrder(entries, record->last)) candidates.push_back({std::move(e), {}});
     }
 
-    // The desktop colour and the tiling WIN.INI records go with every picture.
+    // The desktop colour and the placement WIN.INI records go with every
+    // picture: the tiling, and a scaled placement where one is recorded.
     f.TileChecked.setValue(std::atoi(profileString("Desktop", "TileWallPaper", "0").c_str()) != 0 ? 1 : 0);
+    p.Scaling = desktopWallpaperScaling();
+    if (p.Scaling != WallpaperScaling::None) f.TileChecked.setValue(0);
     const Candidate* chosen = nullptr;
     std::vector<std::string> tried;
     for (const Candidate& c : candidates) {

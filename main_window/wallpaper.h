@@ -10,6 +10,10 @@ namespace kestrelle {
 // Installs what the viewer's DestinationPic shows: copied into Picture2,
 // written as RIZOZIRE.BMP in the Windows directory, TileChecked written to
 // WIN.INI, and the file set as the wallpaper through SystemParametersInfo.
+// In a scaled placement (ProgramState::Scaling) the loaded picture is
+// written instead, no larger than the largest monitor shows it, and the
+// placement goes to WIN.INI's WallpaperStyle beside the tiling (which a
+// WIN.INI that has none gets only for a scaled placement).
 // Whole or not at all: on failure what the earlier steps changed is put back,
 // and the error is the whole text for the user (what failed, why, and what
 // became of the bitmap and WIN.INI). A desktop that cannot be set here at all

@@ -254,6 +254,25 @@ TEST_F(RotationTest, InstallsAsChangeKestrelleDoes) {
     EXPECT_EQ(installed(), "c:\\pics\\b.bmp");
 }
 
+// A scaled placement WIN.INI records goes with every picture the rotation
+// installs, written no larger than the largest monitor shows it.
+TEST_F(RotationTest, CarriesTheRecordedPlacementAlong) {
+    QImage photo(2400, 1600, QImage::Format_RGB32);
+    photo.fill(qRgb(0, 0, 200));
+    writeBitmap("pics/photo.bmp", photo);
+    ASSERT_TRUE(writeProfileString("Desktop", "TileWallPaper", "0").ok());
+    ASSERT_TRUE(writeProfileString("Desktop", "WallpaperStyle", "10").ok());
+
+    const Change change = rotate("c:\\pics");
+    ASSERT_TRUE(change.result.ok()) << change.result.error().message;
+    ASSERT_EQ(host_->wallpapers.size(), 1u);
+    EXPECT_EQ(host_->wallpapers[0].scaling, WallpaperScaling::Fill);
+    EXPECT_FALSE(host_->wallpapers[0].tiled);
+    EXPECT_EQ(profileString("Desktop", "WallpaperStyle", ""), "10");
+    // Filled on the 1024 x 768 monitor: 1152 x 768.
+    EXPECT_EQ(QImage(QString::fromStdString((windows_ / "RIZOZIRE.BMP").string())).size(), QSize(1152, 768));
+}
+
 // "Change Kestrelle" leaves WIN.INI as the classic program does, unless the
 // user has a rotation: then it goes on from the picture chosen.
 TEST_F(RotationTest, ChangeKestrelleMovesARotationOnOnly) {
