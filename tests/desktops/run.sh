@@ -344,6 +344,8 @@ sway() {
     echo "ok: sway include file: $(tail -n 1 "$include")"
     sway_reads_the_include "$include"
     sway_parses_awkward_names
+    if [[ -n $program ]]; then program_under_sway; fi
+    # Last, as they change the outputs the checks above place windows on.
     # Every placement; the output's mode changes as a monitor's would.
     screen_small=(1280 720)
     screen_grown=(1600 900)
@@ -358,7 +360,6 @@ sway() {
     }
     one_monitor() { swaymsg output HEADLESS-2 disable >>"$work/swaymsg.log" 2>&1; }
     two_monitor_cases
-    if [[ -n $program ]]; then program_under_sway; fi
 }
 
 # sway_check CONFIG: sway's own parser reads the configuration (sway -C,
