@@ -146,7 +146,14 @@ screen_mode() {
         xrandr --newmode "$mode" 0 "$1" 0 0 0 "$2" 0 0 0 >/dev/null 2>&1
         xrandr --addmode screen "$mode" >/dev/null 2>&1 || return 1
     fi
-    xrandr --output screen --mode "$mode" --fb "$mode" >/dev/null 2>&1
+    # A window manager that manages the outputs itself (mutter) may be
+    # setting them at the same moment, and the server then refuses one of
+    # the two: asked again a moment later.
+    local tries=20
+    until xrandr --output screen --mode "$mode" --fb "$mode" >>"$work/xrandr.log" 2>&1; do
+        ((--tries > 0)) || return 1
+        sleep 0.2
+    done
 }
 
 start_x_session() {

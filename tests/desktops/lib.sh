@@ -123,11 +123,12 @@ screenshot() {
 }
 
 # expect_screen NAME PICTURE PLACEMENT "R G B" [X Y W H] [CHECK OPTIONS]:
-# waits up to 10 s for the desktop to show it, keeping the last screenshot.
+# waits up to 10 s (screen_tries fifths of a second) for the desktop to
+# show it, keeping the last screenshot.
 expect_screen() {
     local name=$1
     shift
-    local tries=50
+    local tries=${screen_tries:-50}
     while ((tries-- > 0)); do
         if screenshot "$name" && "$tool" check "$shots/$desktop-$name.png" "$@" >"$work/check.log" 2>&1; then
             echo "ok: $desktop $name"
@@ -170,7 +171,9 @@ placement_cases() {
         resize_screen "${screen_grown[@]}" || fail "the screen cannot grow to ${screen_grown[*]}"
         local -a phase=()
         [[ $mode == tile && $tiles == any-phase ]] && phase=(--any-phase)
-        expect_screen "${case_prefix:-}$mode-grown" "$picture" "$mode" "200 100 50" "${grown[@]}" "${phase[@]}"
+        # The program composing again takes its turn after the screen's
+        # change, and a loaded machine's software GL its time: 30 s.
+        screen_tries=150 expect_screen "${case_prefix:-}$mode-grown" "$picture" "$mode" "200 100 50" "${grown[@]}" "${phase[@]}"
         resize_screen "${screen_small[@]}" || fail "the screen cannot go back to ${screen_small[*]}"
     done
 }

@@ -195,8 +195,11 @@ gnome() {
     # output's preferred mode, the largest, so the screen is set after it.
     command -v gnome-shell >/dev/null 2>&1 || skip "gnome-shell is not installed (scripts/install-desktops.sh installs it)"
     export DBUS_SYSTEM_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=x11 LIBGL_ALWAYS_SOFTWARE=1
-    # No notices over the desktop ("Screen Lock disabled" at every start).
+    # No notices over the desktop ("Screen Lock disabled" at every start),
+    # and no cross-fade from one wallpaper to the next, which a loaded
+    # machine's software GL can leave half done.
     gsettings set org.gnome.desktop.notifications show-banners false || fail "dconf cannot be reached"
+    gsettings set org.gnome.desktop.interface enable-animations false || fail "dconf cannot be reached"
     gnome-shell --x11 --replace >"$work/gnome-shell.log" 2>&1 &
     track $!
     wait_for 300 gnome_shell_started || fail "gnome-shell did not start"
