@@ -264,19 +264,23 @@ Status RealHost::putClipboardImage(const QImage& image) {
     return {};
 }
 
+// The application object when it has screens (`--restore` runs on a
+// QCoreApplication, which qGuiApp would take for one).
+static QGuiApplication* guiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+
 // Sets the last wallpaper again, a moment after the screens stop changing
 // (a change of mode comes as several notices), through the same adapter.
 class ScreenWatch : public QObject {
 public:
-    explicit ScreenWatch(wallpaper::Adapter& adapter) : QObject(qGuiApp), adapter_(adapter) {
+    explicit ScreenWatch(wallpaper::Adapter& adapter) : QObject(guiApplication()), adapter_(adapter) {
         settle_.setSingleShot(true);
         settle_.setInterval(300);
         connect(&settle_, &QTimer::timeout, this, [this] { setAgain(); });
-        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        connect(guiApplication(), &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
             watch(screen);
             settle_.start();
         });
-        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { settle_.start(); });
+        connect(guiApplication(), &QGuiApplication::screenRemoved, this, [this] { settle_.start(); });
         for (QScreen* screen : QGuiApplication::screens()) watch(screen);
     }
     // The request to set again, or none.
@@ -302,7 +306,7 @@ private:
 };
 
 void RealHost::followScreenChanges(const WallpaperRequest& request) {
-    const bool follow = qGuiApp && wallpaper_->composedForTheScreen(request);
+    const bool follow = guiApplication() && wallpaper_->composedForTheScreen(request);
     ScreenWatch* watch = screenWatch_.data();
     if (!watch && !follow) return;
     if (!watch) {
@@ -328,7 +332,7 @@ Status RealHost::setDesktopWallpaper(const WallpaperRequest& request) {
 
 std::vector<QRect> RealHost::monitors() const {
     std::vector<QRect> rects;
-    if (!qGuiApp) return rects;
+    if (!guiApplication()) return rects;
     for (const QScreen* screen : QGuiApplication::screens()) {
         // Qt speaks device-independent pixels; the desktop shows device ones.
         const qreal ratio = screen->devicePixelRatio();
