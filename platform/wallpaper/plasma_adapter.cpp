@@ -43,8 +43,11 @@ std::string plasmaWallpaperScript(const PlasmaWallpaper& wallpaper) {
     script += "    d.writeConfig(\"FillMode\", " + std::to_string(wallpaper.fillMode) + ");\n";
     script += "    d.writeConfig(\"Color\", " + javaScriptString(hexColor(wallpaper.color)) + ");\n";
     script += "    d.writeConfig(\"Image\", chosen);\n";
+    // Each desktop's line ends with a line break of its own: with more than
+    // one desktop (plasmashell has two for a moment while it starts, seen
+    // under load) print() was seen to join them without one.
     script += "    print(d.readConfig(\"Image\") + \"\\t\" + d.readConfig(\"FillMode\") + \"\\t\" + "
-              "d.readConfig(\"Color\") + \"\\t\" + chosen);\n";
+              "d.readConfig(\"Color\") + \"\\t\" + chosen + \"\\n\");\n";
     script += "}\n";
     return script;
 }

@@ -208,6 +208,13 @@ gnome() {
     screen_mode 1024 768 || fail "the screen cannot be set to 1024x768 under GNOME Shell"
     # Below the top bar.
     local area=(0 40 1024 728) grown=(0 40 1280 984)
+    # A new size, once mutter has taken it as its monitor's current mode.
+    mutter_mode_is() {
+        gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+            --method org.gnome.Mutter.DisplayConfig.GetCurrentState 2>/dev/null |
+            grep -Eq "'$1x$2@[^']*', $1, $2, [^{]*\{[^}]*'is-current': <true>"
+    }
+    resize_screen() { screen_mode "$@" && wait_for 100 mutter_mode_is "$@"; }
     standard_cases "${area[@]}"
     # A fitted picture is composed for the monitor as it is: the program,
     # while it runs, composes it again when the screen changes.
