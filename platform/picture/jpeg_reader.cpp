@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/picture/jpeg_reader.h"
 
+#include "platform/picture/jpeg_coefficients.h"
+#include "platform/picture/orientation.h"
 #include "platform/picture/reader_checks.h"
 
 #include <QColorSpace>
@@ -36,7 +38,30 @@ std::uint16_t be16(Bytes bytes, std::size_t at) { return static_cast<std::uint16
 struct FrameComponent {
     std::uint8_t id = 0;
     std::uint64_t blocks = 0;
+    std::uint64_t finished = 0;  // a bit for each coefficient a scan has brought to its last bit
 };
+
+// Progressive frames: SOF2 (Huffman) and SOF10 (arithmetic coding).
+bool isProgressiveFrame(std::uint8_t code) { return code == 0xC2 || code == 0xCA; }
+
+// The coefficients a scan finishes in each of its components: Ss to Se
+// when its successive approximation has reached bit 0 (Al = 0). A
+// sequential scan carries every coefficient of its components whole.
+void finishCoefficients(Bytes segment, bool progressive, std::vector<FrameComponent>& frame) {
+    if (segment.empty()) return;
+    const std::size_t count = segment[0];
+    if (segment.size() < 1 + count * 2 + 3) return;
+    const unsigned first = segment[1 + count * 2], last = segment[2 + count * 2], low = segment[3 + count * 2] & 15;
+    std::uint64_t bits = ~std::uint64_t{0};
+    if (progressive) {
+        if (low != 0 || first > last || last > 63) return;
+        const std::uint64_t upTo = last == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1;
+        bits = upTo & ~((std::uint64_t{1} << first) - 1);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        for (FrameComponent& c : frame)
+            if (c.id == segment[1 + i * 2]) c.finished |= bits;
+}
 
 // The blocks of each component of a frame: its samples, rounded up to 8.
 std::vector<FrameComponent> frameComponents(Bytes segment) {
@@ -106,6 +131,7 @@ struct ErrorManager {
     std::jmp_buf jump{};
     char message[JMSG_LENGTH_MAX] = {};
     bool dataMissing = false;
+    bool damaged = false;
 };
 
 [[noreturn]] void onError(j_common_ptr info) {
@@ -114,17 +140,31 @@ struct ErrorManager {
     std::longjmp(errors->jump, 1);
 }
 
-// A warning that the data ran out is a refusal: libjpeg would go on and
-// fill the rest of the picture with grey. Other warnings are not shown.
+// A warning that the data ran out, or that it is damaged (a restart marker
+// out of its place, which libjpeg resynchronises past by leaving a stretch
+// of blocks empty; a code no table has), is a refusal: libjpeg would go on
+// and leave the rest grey or garbled. Other warnings are not shown.
 void onMessage(j_common_ptr info, int level) {
     if (level != -1) return;
     const int code = info->err->msg_code;
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
     if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) {
-        auto* errors = reinterpret_cast<ErrorManager*>(info->err);
         errors->dataMissing = true;
         onError(info);
     }
+    if (code == JWRN_MUST_RESYNC || code == JWRN_HUFF_BAD_CODE || code == JWRN_ARITH_BAD_CODE) {
+        errors->damaged = true;
+        onError(info);
+    }
     ++info->err->num_warnings;
+}
+
+// Why a stage of the decode failed, as the refusal says it.
+std::string failure(const ErrorManager& errors, const char* otherwise) {
+    const std::string said = errors.message[0] ? errors.message : otherwise;
+    if (errors.dataMissing) return "the data ends before the picture does (" + said + ")";
+    if (errors.damaged) return "its data is damaged (" + said + ")";
+    return "cannot be decoded (" + said + ")";
 }
 
 // A second guard on the scans, as libjpeg reads them.
@@ -182,28 +222,6 @@ private:
     jpeg_progress_mgr progress_{};
 };
 
-// Where a decoded row goes in the turned picture (width x height): the
-// offset of its first pixel, and the step from one of its pixels to the next.
-struct Placement {
-    std::ptrdiff_t start;
-    std::ptrdiff_t step;
-};
-
-Placement place(int orientation, int y, int width, int height, std::ptrdiff_t stride) {
-    constexpr std::ptrdiff_t px = 4;
-    const std::ptrdiff_t w = width, h = height;
-    switch (orientation) {
-        case 2: return {y * stride + (w - 1) * px, -px};                   // mirrored
-        case 3: return {(h - 1 - y) * stride + (w - 1) * px, -px};         // half turn
-        case 4: return {(h - 1 - y) * stride, px};                         // flipped
-        case 5: return {y * px, stride};                                   // transposed
-        case 6: return {(w - 1 - y) * px, stride};                         // quarter turn clockwise
-        case 7: return {(w - 1 - y) * px + (h - 1) * stride, -stride};     // transverse
-        case 8: return {y * px + (h - 1) * stride, -stride};               // quarter turn anticlockwise
-        default: return {y * stride, px};
-    }
-}
-
 // CMYK as Adobe writes it (inverted), to RGB, in place.
 void cmykToRgb(std::uint8_t* row, JDIMENSION width) {
     auto* out = reinterpret_cast<QRgb*>(row);
@@ -223,6 +241,7 @@ Markers walk(Bytes bytes) {
     const std::size_t n = bytes.size();
     if (n < 4 || bytes[0] != 0xFF || bytes[1] != kSoi) return found;
     std::vector<FrameComponent> frame;
+    bool progressive = false;
     std::size_t pos = 2;
     for (;;) {
         // The next marker: 0xFF, any fill bytes 0xFF, then its code. Stray
@@ -233,6 +252,9 @@ Markers walk(Bytes bytes) {
         const std::uint8_t code = bytes[pos++];
         if (code == kEoi) {
             found.complete = true;
+            found.everyCoefficient = !frame.empty() && std::all_of(frame.begin(), frame.end(), [](const FrameComponent& c) {
+                return c.finished == ~std::uint64_t{0};
+            });
             return found;
         }
         if (isRestartOrStuffing(code) || code == 0x01) continue;  // no length field
@@ -244,13 +266,12 @@ Markers walk(Bytes bytes) {
         if (code == kApp1 || code == kApp2) found.savedBytes += length;
         if (isFrame(code) && frame.empty()) {
             frame = frameComponents(segment);
-            std::uint64_t blocks = 0;
-            for (const FrameComponent& c : frame) blocks += c.blocks;
-            found.coefficientBytes = blocks * 64 * sizeof(JCOEF);
+            progressive = isProgressiveFrame(code);
         }
         if (code != kSos) continue;
         ++found.scans;
         found.scanWork += scanBlocks(segment, frame);
+        finishCoefficients(segment, progressive, frame);
         // Entropy-coded data up to the first marker that is neither a
         // stuffed zero nor a restart marker.
         for (;;) {
@@ -286,32 +307,48 @@ Result<Decoded> decode(Bytes bytes, std::uint64_t maxImageBytes) {
     const QSize stored(static_cast<int>(std::min<JDIMENSION>(info->image_width, INT32_MAX)),
                        static_cast<int>(std::min<JDIMENSION>(info->image_height, INT32_MAX)));
     if (auto sized = reader_checks::checkSize(stored); !sized) return fail(sized.error().message);
-    int orientation = 1;
+    int turn = 1;
     for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next) {
         if (m->marker != JPEG_APP0 + 1) continue;
-        orientation = exifOrientation(Bytes(m->data, m->data_length));
-        if (orientation != 1) break;
+        turn = exifOrientation(Bytes(m->data, m->data_length));
+        if (turn != 1) break;
     }
-    const bool turned = orientation >= 5;
+    const bool turned = orientation::transposes(turn);
     const QSize size = turned ? stored.transposed() : stored;
 
+    // Every coefficient must arrive: a progressive file cut between two
+    // scans, or a multi-scan one missing a component's scan, still ends in
+    // its end marker when its end is made up, and libjpeg shows it blurred
+    // or grey without a word.
+    if (!markers.everyCoefficient)
+        return fail("the data ends before the picture does (its scans leave part of the picture out)");
+
     // At its peak the decode holds the result and, when the picture comes
-    // in more than one scan, the coefficients of the whole picture. Beside
-    // them it keeps what grows with a row or with the file, not with the
-    // picture's area: a strip of rows, a few rows of samples, the EXIF and
-    // ICC segments.
-    const bool multiScan = jpeg_has_multiple_scans(info) || markers.scans > 1;
+    // in more than one scan, the coefficients of the whole picture: in the
+    // result's own memory where its rows leave room, beside it the rest.
+    // Beside them it keeps what grows with a row or with the file, not with
+    // the picture's area: a strip of rows, a few rows of samples, the EXIF
+    // and ICC segments.
+    const bool multiScan = jpeg_has_multiple_scans(info);
     const std::uint64_t resultBytes = reader_checks::pixels(size) * 4;
-    const std::uint64_t coefficients = multiScan ? markers.coefficientBytes : 0;
-    if (auto fits = reader_checks::checkMemory(stored, resultBytes + coefficients, maxImageBytes); !fits)
+    const std::size_t stride = static_cast<std::size_t>(size.width()) * 4;
+    // Rows written in the file's row order (upright, mirrored) or in its
+    // reverse (turned half round, flipped); a quarter turn writes columns.
+    CoefficientStore coefficients(*info, {.imageBytes = static_cast<std::size_t>(resultBytes),
+                                          .rowBytes = stride,
+                                          .rows = stored.height(),
+                                          .reversed = orientation::rowsReversed(turn),
+                                          .inPlace = !turned});
+    const std::uint64_t beside = multiScan ? coefficients.spillBytes() : 0;
+    if (auto fits = reader_checks::checkMemory(stored, resultBytes + beside, maxImageBytes); !fits)
         return fail(fits.error().message);
-    // libjpeg itself stops there too: past it, it would need the backing
-    // store it does not have.
+    // libjpeg's own allocations stop there too: rows of samples and the
+    // saved segments, never the coefficients, which the store holds.
     const std::uint64_t stripBytes = static_cast<std::uint64_t>(stored.width()) * 4 * kStripRows;
     const std::uint64_t sampleRows =
         static_cast<std::uint64_t>(stored.width() + 16) * static_cast<std::uint64_t>(info->num_components) * 16 * 3;
     info->mem->max_memory_to_use =
-        static_cast<long>(std::min<std::uint64_t>(coefficients + sampleRows + markers.savedBytes + (16u << 20), LONG_MAX));
+        static_cast<long>(std::min<std::uint64_t>(sampleRows + markers.savedBytes + (16u << 20), LONG_MAX));
 
     const int depth = info->num_components == 1 ? 8 : 24;
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
@@ -329,40 +366,40 @@ Result<Decoded> decode(Bytes bytes, std::uint64_t maxImageBytes) {
         case JCS_YCCK: info->out_color_space = JCS_CMYK; break;
         default: return fail("a colour space of " + std::to_string(info->num_components) + " components is not supported");
     }
-    if (!startDecompress(info, &errors)) {
-        if (errors.dataMissing) return fail(std::string("the data ends before the picture does (") + errors.message + ")");
-        return fail(std::string("cannot be decoded (") + errors.message + ")");
-    }
+    // Block smoothing guesses the coefficients a progressive file has not
+    // sent yet, from the iMCU rows around; every one has arrived here, so it
+    // would change nothing, and the store does not keep rows for it.
+    info->do_block_smoothing = FALSE;
+
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) return fail(reader_checks::dimensions(size) + ": not enough memory");
+    if (static_cast<std::size_t>(image.bytesPerLine()) != stride) return fail("cannot be decoded (unexpected row length)");
+    if (multiScan) coefficients.install(info, image.bits());
+    if (!startDecompress(info, &errors)) return fail(failure(errors, "no rows"));
     if (info->output_width != static_cast<JDIMENSION>(stored.width()) ||
         info->output_height != static_cast<JDIMENSION>(stored.height()) || info->output_components != 4)
         return fail("cannot be decoded (unexpected output format)");
 
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull()) return fail(reader_checks::dimensions(size) + ": not enough memory");
     // Upright pictures decode straight into their rows; turned ones through
     // a strip, each strip written to its place column by column.
-    std::vector<std::uint8_t> strip(orientation == 1 ? 0 : static_cast<std::size_t>(stripBytes));
+    std::vector<std::uint8_t> strip(turn == 1 ? 0 : static_cast<std::size_t>(stripBytes));
     std::uint8_t* const base = image.bits();
-    const std::ptrdiff_t stride = image.bytesPerLine();
     JSAMPROW rows[kStripRows];
     for (int y = 0; y < stored.height();) {
         const int count = std::min(kStripRows, stored.height() - y);
         for (int i = 0; i < count; ++i)
-            rows[i] = orientation == 1 ? image.scanLine(y + i)
+            rows[i] = turn == 1 ? image.scanLine(y + i)
                                        : strip.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(stored.width()) * 4;
         JDIMENSION read = 0;
-        if (!readStrip(info, &errors, rows, static_cast<JDIMENSION>(count), &read)) {
-            if (errors.dataMissing)
-                return fail(std::string("the data ends before the picture does (") + errors.message + ")");
-            return fail(std::string("cannot be decoded (") + (errors.message[0] ? errors.message : "no rows") + ")");
-        }
+        if (!readStrip(info, &errors, rows, static_cast<JDIMENSION>(count), &read)) return fail(failure(errors, "no rows"));
         for (JDIMENSION i = 0; i < read; ++i) {
             if (cmyk) cmykToRgb(rows[i], info->output_width);
         }
-        if (orientation != 1) {
-            Placement at[kStripRows];
+        if (turn != 1) {
+            orientation::Placement at[kStripRows];
             for (JDIMENSION i = 0; i < read; ++i)
-                at[i] = place(orientation, y + static_cast<int>(i), size.width(), size.height(), stride);
+                at[i] = orientation::place(turn, y + static_cast<int>(i), size.width(), size.height(),
+                                           static_cast<std::ptrdiff_t>(stride));
             for (int x = 0; x < stored.width(); ++x) {
                 for (JDIMENSION i = 0; i < read; ++i) std::memcpy(base + at[i].start + at[i].step * x, rows[i] + x * 4, 4);
             }

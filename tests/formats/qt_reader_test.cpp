@@ -303,17 +303,17 @@ TEST(QtReaders, RefuseFromTheHeaderAPictureLargerThanTheMemoryAllows) {
     ASSERT_FALSE(wide.ok());
     EXPECT_NE(wide.error().message.find("needs 4 MB"), std::string::npos) << wide.error().message;
 
-    // A progressive JPEG keeps the coefficients of the whole picture (two
-    // bytes a sample) while it decodes; a baseline one only a few rows.
+    // A progressive JPEG keeps the coefficients of the whole picture while
+    // it decodes (two bytes a sample), in the picture's own rows: at 4:2:0,
+    // as Qt writes it, it needs no more than a baseline one.
     const QImage photo = photos::noisyGradient({1024, 1024});
     const QByteArray baseline = photos::encoded(photo, "jpeg", 90);
     const QByteArray progressive = progressiveJpeg(photo);
     EXPECT_TRUE(qt_reader::decode(bytesOf(baseline), qt_reader::Kind::Jpeg, 4u << 20).ok());
-    const auto multiScan = qt_reader::decode(bytesOf(progressive), qt_reader::Kind::Jpeg, 4u << 20);
-    ASSERT_FALSE(multiScan.ok());
-    EXPECT_NE(multiScan.error().message.find("more than the 4 MB memory allows"), std::string::npos)
-        << multiScan.error().message;
-    EXPECT_TRUE(qt_reader::decode(bytesOf(progressive), qt_reader::Kind::Jpeg, 8u << 20).ok());
+    EXPECT_TRUE(qt_reader::decode(bytesOf(progressive), qt_reader::Kind::Jpeg, 4u << 20).ok());
+    const auto tooLittle = qt_reader::decode(bytesOf(progressive), qt_reader::Kind::Jpeg, (4u << 20) - 1);
+    ASSERT_FALSE(tooLittle.ok());
+    EXPECT_NE(tooLittle.error().message.find("needs 4 MB"), std::string::npos) << tooLittle.error().message;
 }
 
 // Each of the eight EXIF orientations, against Qt's own reader turning the

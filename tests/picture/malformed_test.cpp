@@ -44,7 +44,8 @@ const std::map<std::string, Outcome>& outcomes() {
         {"ico-png-entry-600-itxt-chunks-after-the-pixels-take-gigabytes.ico.gz", {.size = {1, 1}, .topLeft = 0}},
         {"jpeg-progressive-20000-scans-freeze-the-program.jpg.gz", {.refusal = "20000 scans, more than the 1000"}},
         {"jpeg-progressive-600-scans-over-16384-square.jpg", {.refusal = "its 600 scans decode 2516582400 blocks"}},
-        {"jpeg-333-bytes-declaring-16384-square-shown-grey.jpg", {.refusal = "the data ends before the picture does"}},
+        // Its few bytes of data hold a code no table has before they run out.
+        {"jpeg-333-bytes-declaring-16384-square-shown-grey.jpg", {.refusal = "JPEG: its data is damaged"}},
         // Its logical screen is the picture, counted before the reader
         // allocates it.
         {"gif-1-pixel-frame-on-a-16000-square-screen-takes-a-gigabyte.gif",
