@@ -2,6 +2,7 @@
 #include "platform/picture/qt_reader.h"
 
 #include "platform/picture/dib.h"
+#include "platform/picture/gif_walk.h"
 #include "platform/picture/jpeg_reader.h"
 #include "platform/picture/limits.h"
 #include "platform/picture/png_reader.h"
@@ -72,22 +73,6 @@ void allowTheEnginesLargestPicture() {
     });
 }
 
-// Skips a run of GIF data sub-blocks and its zero-length terminator.
-bool skipSubBlocks(Bytes bytes, std::size_t& pos) {
-    for (;;) {
-        if (pos >= bytes.size()) return false;
-        const std::size_t length = bytes[pos++];
-        if (length == 0) return true;
-        pos += length;
-    }
-}
-
-// A GIF's logical screen, from its screen descriptor.
-QSize gifScreen(Bytes bytes) {
-    if (bytes.size() < 10) return {};
-    return {bytes[6] | (bytes[7] << 8), bytes[8] | (bytes[9] << 8)};
-}
-
 }  // namespace
 
 std::optional<Kind> sniff(Bytes bytes) {
@@ -111,33 +96,6 @@ const char* name(Kind kind) {
         case Kind::Tiff: return "TIFF";
     }
     return "?";
-}
-
-bool gifFirstFrameComplete(Bytes bytes) {
-    constexpr std::size_t kScreenDescriptorEnd = 13;
-    if (bytes.size() < kScreenDescriptorEnd) return false;
-    std::size_t pos = kScreenDescriptorEnd;
-    const std::uint8_t screenFlags = bytes[10];
-    if (screenFlags & 0x80) pos += std::size_t{3} << ((screenFlags & 7) + 1);
-    while (pos < bytes.size()) {
-        switch (bytes[pos]) {
-            case 0x21:  // extension: introducer, label, sub-blocks
-                pos += 2;
-                if (!skipSubBlocks(bytes, pos)) return false;
-                break;
-            case 0x2C: {  // image descriptor, local colour table, LZW code size, sub-blocks
-                constexpr std::size_t kImageDescriptor = 10;
-                if (bytes.size() - pos < kImageDescriptor) return false;
-                const std::uint8_t imageFlags = bytes[pos + 9];
-                pos += kImageDescriptor;
-                if (imageFlags & 0x80) pos += std::size_t{3} << ((imageFlags & 7) + 1);
-                pos += 1;
-                return skipSubBlocks(bytes, pos);
-            }
-            default: return false;  // the trailer before any frame, or not GIF data
-        }
-    }
-    return false;
 }
 
 Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
@@ -167,8 +125,29 @@ Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
     // The reader works on the caller's bytes where they lie.
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<qsizetype>(bytes.size()));
+    QSize gifScreen;
+    if (kind == Kind::Gif) {
+        const gif::FirstFrame first = gif::walk(bytes);
+        if (!first.whole) {
+            if (first.end == 0) return fail("the first frame's data ends early");
+            return fail("the first frame's data ends early (its codes give " + std::to_string(first.pixels) + " of its " +
+                        reader_checks::dimensions(first.size) + " pixels)");
+        }
+        gifScreen = first.screen;
+        // A frame whose disposal is "restore to previous" makes Qt's reader
+        // keep a second image of the frame's size, to put back before the
+        // next frame. Only the first frame is shown: the reader gets the
+        // file up to the end of that frame, with its disposal cleared.
+        if (first.controlFlags && ((bytes[*first.controlFlags] >> 2) & 7) == gif::kRestorePrevious) {
+            data = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(first.end)) + ';';
+            data[static_cast<qsizetype>(*first.controlFlags)] = static_cast<char>(bytes[*first.controlFlags] & ~0x1C);
+        }
+    }
     QBuffer device(&data);
     if (!device.open(QIODevice::ReadOnly)) return fail("cannot be read");
+    // Qt's readers may allocate while they read the header (an animated
+    // WebP's canvas): the engine's checks below decide, not Qt's limit.
+    allowTheEnginesLargestPicture();
     QImageReader reader(&device, readerFormat(kind));
     reader.setAutoTransform(true);
 
@@ -176,7 +155,7 @@ Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
     // reader composes its first frame on the logical screen, and the
     // picture is the screen, however small the frame.
     QSize size = reader.size();
-    if (kind == Kind::Gif && size.isValid()) size = size.expandedTo(gifScreen(bytes));
+    if (kind == Kind::Gif && size.isValid()) size = size.expandedTo(gifScreen);
     if (!size.isValid() || size.isEmpty()) return fail("no size in its header (" + reader.errorString().toStdString() + ")");
     if (auto sized = reader_checks::checkSize(size); !sized) return fail(sized.error().message);
     const std::string dimensions = reader_checks::dimensions(size);
@@ -189,10 +168,8 @@ Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
     const bool wider = workingBytes > resultBytes;
     if (auto fits = reader_checks::checkMemory(size, wider ? workingBytes + resultBytes : resultBytes, maxImageBytes); !fits)
         return fail(fits.error().message);
-    if (kind == Kind::Gif && !gifFirstFrameComplete(bytes)) return fail("the first frame's data ends early");
 
     // Pixels: the first frame, turned as its orientation says.
-    allowTheEnginesLargestPicture();
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return fail("cannot be decoded (" + reader.errorString().toStdString() + ")");

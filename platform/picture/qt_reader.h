@@ -39,10 +39,8 @@ struct Decoded {
 // for the result, and beside it whatever the reader works in: a 16-bit or
 // floating-point TIFF's wider image, a GIF's logical screen) is refused from
 // its header alone. A JPEG whose data runs out, or a GIF whose first frame
-// is cut short, is refused although the readers would fill in the rest.
+// is cut short or whose codes give fewer pixels than it has, is refused
+// although the readers would fill in the rest.
 Result<Decoded> decode(std::span<const std::uint8_t> bytes, Kind kind, std::uint64_t maxImageBytes);
-
-// Whether the GIF holds a first frame whose data is all there.
-bool gifFirstFrameComplete(std::span<const std::uint8_t> bytes);
 
 }  // namespace kestrelle::picture::qt_reader

@@ -8,6 +8,7 @@
 // (tests/data/malformed/make_crafted.py --seeds).
 // Build and run: scripts/fuzz.sh (see tests/fuzz/CMakeLists.txt).
 
+#include "platform/picture/gif_walk.h"
 #include "platform/picture/jpeg_reader.h"
 #include "platform/picture/picture.h"
 #include "platform/picture/qt_reader.h"
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kestrelle::picture;
     const std::span<const std::uint8_t> bytes(data, size);
     (void)jpeg::walk(bytes);
-    (void)qt_reader::gifFirstFrameComplete(bytes);
+    (void)gif::walk(bytes);
     // The image cap stands for a machine's memory; the run's RSS limit is
     // set above it (scripts/fuzz.sh).
     const Limits limits{.maxImageBytes = 256u << 20};
