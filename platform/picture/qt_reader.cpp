@@ -8,6 +8,7 @@
 #include "platform/picture/png_reader.h"
 #include "platform/picture/reader_checks.h"
 #include "platform/picture/tiff_reader.h"
+#include "platform/picture/webp_reader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -107,6 +108,11 @@ Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
     }
     if (kind == Kind::Jpeg) {
         auto d = jpeg::decode(bytes, maxImageBytes);
+        if (!d) return d.error();
+        return Decoded{std::move(d->image), d->depth};
+    }
+    if (kind == Kind::WebP) {
+        auto d = webp::decode(bytes, maxImageBytes);
         if (!d) return d.error();
         return Decoded{std::move(d->image), d->depth};
     }
