@@ -116,13 +116,10 @@ Result<Decoded> decode(Bytes bytes, Kind kind, std::uint64_t maxImageBytes) {
         if (!d) return d.error();
         return Decoded{std::move(d->image), d->depth};
     }
-    // TIFFs of 16-bit and floating-point samples, and the plain 8-bit ones,
-    // row by row; the other layouts through Qt's reader below.
     if (kind == Kind::Tiff) {
-        if (auto d = tiff::decode(bytes, maxImageBytes)) {
-            if (!*d) return d->error();
-            return Decoded{std::move((*d)->image), (*d)->depth};
-        }
+        auto d = tiff::decode(bytes, maxImageBytes);
+        if (!d) return d.error();
+        return Decoded{std::move(d->image), d->depth};
     }
 
     const std::string format = name(kind);

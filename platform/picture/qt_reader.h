@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Today's picture formats (PNG, JPEG, GIF, WebP, TIFF): PNG through libpng
-// and JPEG through libjpeg-turbo directly, the others through Qt's own
-// image readers (QImageReader and the plugins of qt6-image-formats-plugins),
-// under the rules the classic decoders keep: the size is read from the
-// header and checked before anything is decoded, and a file that does not
-// decode whole is refused. The picture comes out as a person expects to see
-// it: turned as its EXIF orientation says, the first frame of an animation,
-// its colours converted from its colour profile to sRGB.
+// Today's picture formats (PNG, JPEG, GIF, WebP, TIFF): PNG, JPEG, TIFF and
+// WebP through libpng, libjpeg-turbo, libtiff and libwebp directly, GIF
+// through Qt's own reader (QImageReader), under the rules the classic
+// decoders keep: the size is read from the header and checked, with what
+// the reader works in beside the picture, before anything is decoded, and
+// a file that does not decode whole is refused. The picture comes out as a
+// person expects to see it: turned as its EXIF orientation says, the first
+// frame of an animation, its colours converted from its colour profile to
+// sRGB.
 
 #include "platform/common/result.h"
 
@@ -33,14 +34,16 @@ struct Decoded {
     int depth = 0;  // bits per pixel of the source: 24 for a colour JPEG
 };
 
-// Decodes bytes of that kind: PNG and JPEG through readers of their own
-// (png_reader.h, jpeg_reader.h), the others through Qt's. A picture whose
-// decode would take more than maxImageBytes at its peak (four bytes a pixel
-// for the result, and beside it whatever the reader works in: a 16-bit or
-// floating-point TIFF's wider image, a GIF's logical screen) is refused from
-// its header alone. A JPEG whose data runs out, or a GIF whose first frame
-// is cut short or whose codes give fewer pixels than it has, is refused
-// although the readers would fill in the rest.
+// Decodes bytes of that kind: PNG, JPEG, TIFF and WebP through readers of
+// their own (png_reader.h, jpeg_reader.h, tiff_reader.h, webp_reader.h),
+// GIF through Qt's. A picture whose decode would take more than
+// maxImageBytes at its peak (four bytes a pixel for the result, and beside
+// it whatever the reader works in: a progressive JPEG's coefficients that
+// do not fit in the picture's rows, libwebp's copy of a lossless frame, a
+// GIF's logical screen) is refused from its header alone. A JPEG whose data
+// runs out, or a GIF whose first frame is cut short or whose codes give
+// fewer pixels than it has, is refused although the readers would fill in
+// the rest.
 Result<Decoded> decode(std::span<const std::uint8_t> bytes, Kind kind, std::uint64_t maxImageBytes);
 
 }  // namespace kestrelle::picture::qt_reader
