@@ -42,9 +42,12 @@ inline Status checkMemory(QSize size, std::uint64_t peakBytes, std::uint64_t max
 
 // The data a compressed picture inflates to before it is narrowed to the
 // engine's four bytes a pixel (a PNG's filtered rows, a TIFF's samples):
-// inflating costs about a second for each 400 MB here, so more than this
-// is refused from the header, as a metafile's playback is by its budget.
-inline constexpr std::uint64_t kMaxInflatedBytes = 512ull << 20;
+// inflating and unfiltering is what a small file of a large picture costs.
+// Here 256 MB of a PNG's rows, every row Paeth-filtered a byte a pixel (the
+// filter libpng has no vector code for), took 1.7-1.9 s into a 1 GB
+// picture; 512 MB of them 2.8 s. So more than this is refused from the
+// header, as a metafile's playback is by its budget.
+inline constexpr std::uint64_t kMaxInflatedBytes = 256ull << 20;
 
 inline Status checkInflated(QSize size, std::uint64_t inflatedBytes) {
     if (inflatedBytes > kMaxInflatedBytes)

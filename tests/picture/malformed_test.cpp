@@ -52,7 +52,7 @@ const std::map<std::string, Outcome>& outcomes() {
          {.refusal = "GIF: 16000 x 16000 needs 977 MB, more than the 256 MB", .maxImageBytes = 256u << 20}},
         // 1 GB of samples to inflate: more than a picture may cost.
         {"tiff-float-8192-square-peaks-at-four-times-the-picture.tif.gz",
-         {.refusal = "TIFF: 8192 x 8192 inflates to 1024 MB of samples, more than the 512 MB"}},
+         {.refusal = "TIFF: 8192 x 8192 inflates to 1024 MB of samples, more than the 256 MB"}},
     };
     return table;
 }
