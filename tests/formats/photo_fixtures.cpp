@@ -163,17 +163,19 @@ QByteArray gif(QSize size, const std::vector<QRgb>& palette, const std::vector<G
     return out;
 }
 
-QByteArray animatedWebp(const std::vector<QImage>& frames) {
+QByteArray animatedWebp(const std::vector<QImage>& frames, QSize canvas, QPoint at) {
     if (frames.empty()) throw std::invalid_argument("no frames");
     const auto w = static_cast<std::uint32_t>(frames.front().width());
     const auto h = static_cast<std::uint32_t>(frames.front().height());
+    if (canvas.isEmpty()) canvas = frames.front().size();
+    if (at.x() % 2 || at.y() % 2) throw std::invalid_argument("odd frame offset");
     QByteArray body("WEBP");
     body.append("VP8X");
     appendLittle(body, 10, 4);
     appendLittle(body, 0x02, 1);  // animation
     appendLittle(body, 0, 3);
-    appendLittle(body, w - 1, 3);
-    appendLittle(body, h - 1, 3);
+    appendLittle(body, static_cast<std::uint32_t>(canvas.width()) - 1, 3);
+    appendLittle(body, static_cast<std::uint32_t>(canvas.height()) - 1, 3);
     body.append("ANIM");
     appendLittle(body, 6, 4);
     appendLittle(body, 0xFFFFFFFFu, 4);  // background
@@ -183,8 +185,8 @@ QByteArray animatedWebp(const std::vector<QImage>& frames) {
         // A still WebP is "RIFF", size, "WEBP" and one image chunk.
         if (still.mid(12, 4) != "VP8L" && still.mid(12, 4) != "VP8 ") throw std::runtime_error("unexpected WebP");
         QByteArray frame;
-        appendLittle(frame, 0, 3);  // x / 2
-        appendLittle(frame, 0, 3);  // y / 2
+        appendLittle(frame, static_cast<std::uint32_t>(at.x() / 2), 3);
+        appendLittle(frame, static_cast<std::uint32_t>(at.y() / 2), 3);
         appendLittle(frame, w - 1, 3);
         appendLittle(frame, h - 1, 3);
         appendLittle(frame, 100, 3);  // milliseconds

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QRgb>
 #include <QSize>
 
@@ -41,8 +42,9 @@ struct GifFrame {
 QByteArray gif(QSize size, const std::vector<QRgb>& palette, const std::vector<GifFrame>& frames);
 
 // An animated WebP: each frame, as lossless WebP from Qt's writer, in an
-// animation frame chunk. The frames must be opaque and all of one size.
-QByteArray animatedWebp(const std::vector<QImage>& frames);
+// animation frame chunk. The frames must be opaque and all of one size;
+// the canvas is theirs, or `canvas` with the frames at `at` (x and y even).
+QByteArray animatedWebp(const std::vector<QImage>& frames, QSize canvas = {}, QPoint at = {});
 
 // The PNG with another width and height in its header (and the header's
 // checksum made right for them).

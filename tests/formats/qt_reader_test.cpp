@@ -172,6 +172,22 @@ std::vector<Row> rows() {
     const QByteArray still = photos::gif({40, 30}, {qRgb(9, 9, 9), kRed, kGreen, kBlue}, frames);
     r.push_back({.name = "GIF cut short in its first frame", .bytes = still.left(still.size() / 2),
                  .refusal = "GIF: the first frame's data ends early"});
+    // Disposal 3, "restore to previous": Qt's reader would keep a copy of
+    // the frame's area for the next frame; the first frame alone shows.
+    QByteArray restored = still;
+    const qsizetype control = restored.indexOf("\x21\xF9\x04");
+    EXPECT_GE(control, 0) << "no graphic control extension";
+    if (control >= 0) restored[control + 3] = static_cast<char>((restored[control + 3] & ~0x1C) | (3 << 2));
+    r.push_back({.name = "GIF whose first frame is to be restored after it", .bytes = restored, .format = Format::Gif,
+                 .size = {40, 30}, .depth = 8, .spots = {{5, 5, kRed}, {30, 5, kGreen}, {30, 29, 0}}});
+    // The codes of 40 x 15 pixels under a header of 40 x 30, every
+    // sub-block whole: Qt's reader shows the lower half as background.
+    std::vector<photos::GifFrame> half{{std::vector<std::uint8_t>(40 * 15, 1), std::nullopt}};
+    QByteArray halfFrame = photos::gif({40, 15}, {qRgb(9, 9, 9), kRed}, half);
+    halfFrame[8] = 30;                                                         // the screen's height
+    halfFrame[halfFrame.indexOf(static_cast<char>(0x2C), 13 + 768) + 7] = 30;  // the frame's
+    r.push_back({.name = "GIF whose first frame's codes give half its pixels", .bytes = halfFrame,
+                 .refusal = "GIF: the first frame's data ends early (its codes give 600 of its 40 x 30 pixels)"});
 
     const QImage webpPicture = photos::quadrants({8, 6}, kRed, qRgba(0, 255, 0, 128), kBlue, kYellow);
     const QByteArray webp = photos::encoded(webpPicture, "webp", 100);
@@ -182,6 +198,10 @@ std::vector<Row> rows() {
                                                 photos::quadrants({20, 10}, kBlue, kBlue, kBlue, kBlue)}),
                  .format = Format::WebP, .size = {20, 10}, .spots = {{2, 2, kRed}, {18, 8, kGreen}}});
     r.push_back({.name = "truncated WebP", .bytes = webp.left(webp.size() / 2), .refusal = "WebP: cannot be decoded"});
+    r.push_back({.name = "animated WebP whose first frame lies inside its canvas",
+                 .bytes = photos::animatedWebp({photos::quadrants({6, 4}, kRed, kGreen, kBlue, kYellow)}, {12, 10}, {4, 2}),
+                 .format = Format::WebP, .size = {12, 10},
+                 .spots = {{0, 0, 0}, {3, 2, 0}, {4, 2, kRed}, {9, 2, kGreen}, {4, 5, kBlue}, {9, 5, kYellow}, {10, 6, 0}}});
 
     const QByteArray tiff = photos::encoded(photos::quadrants({10, 8}, kRed, kGreen, kBlue, qRgba(255, 255, 0, 64)), "tiff");
     r.push_back({.name = "TIFF with alpha", .bytes = tiff, .format = Format::Tiff, .size = {10, 8}, .depth = 32,
