@@ -50,6 +50,18 @@ const std::map<std::string, Outcome>& outcomes() {
         // allocates it.
         {"gif-1-pixel-frame-on-a-16000-square-screen-takes-a-gigabyte.gif",
          {.refusal = "GIF: 16000 x 16000 needs 977 MB, more than the 256 MB", .maxImageBytes = 256u << 20}},
+        // Scans of few bytes each that libjpeg decodes over every block.
+        {"jpeg-1000-scans-over-2896-square-take-3-seconds.jpg.gz",
+         {.refusal = "JPEG: its 1000 scans decode 131044000 blocks, more than the 33554432"}},
+        {"tiff-8192-square-jpeg-strips-of-99-scans-take-2-seconds.tif",
+         {.refusal = "TIFF: its strips' scans decode more than the 33554432 blocks"}},
+        {"tiff-jpeg-strip-cut-short-shown-grey.tif",
+         {.refusal = "TIFF: its data is damaged (JPEGLib: Corrupt JPEG data: premature end of data segment)"}},
+        // A tile libtiff reads whole, far larger than the picture.
+        {"tiff-1000-square-in-one-65536-square-tile-asks-12-gb.tif.gz",
+         {.refusal = "TIFF: 1000 x 1000: its tiles need 12288 MB beside the picture"}},
+        {"png-16384-square-grey-alpha-inflating-512-mb-takes-2-seconds.png.gz",
+         {.refusal = "PNG: 16384 x 16384 inflates to 512 MB of samples, more than the 256 MB"}},
         // 1 GB of samples to inflate: more than a picture may cost.
         {"tiff-float-8192-square-peaks-at-four-times-the-picture.tif.gz",
          {.refusal = "TIFF: 8192 x 8192 inflates to 1024 MB of samples, more than the 256 MB"}},
