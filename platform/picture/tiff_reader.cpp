@@ -378,6 +378,8 @@ Cost costOf(TIFF* t, const Layout& l, Reading reading, bool upright, QSize store
     const auto stripSize = static_cast<std::uint64_t>(std::max<tmsize_t>(TIFFStripSize(t), 0));
     const auto rowSize = static_cast<std::uint64_t>(std::max<tmsize_t>(TIFFScanlineSize(t), 0));
     const auto height = static_cast<std::uint64_t>(stored.height());
+    // libtiff's arrays of every strip's or tile's offset and size.
+    const std::uint64_t striles = 16 * static_cast<std::uint64_t>(l.tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t));
     Cost c;
     switch (reading) {
         case Reading::Strips:
@@ -403,6 +405,7 @@ Cost costOf(TIFF* t, const Layout& l, Reading reading, bool upright, QSize store
             }
             break;
     }
+    c.working += striles;
     return c;
 }
 
@@ -412,8 +415,7 @@ std::uint64_t workingAllowed(std::uint64_t resultBytes) { return std::max(result
 
 const char* pieceName(Reading reading, bool tiled) {
     if (reading == Reading::Tiles || (reading == Reading::Rgba && tiled)) return "tiles";
-    if (reading == Reading::Rgba) return "strips";
-    return "rows";
+    return "strips";
 }
 
 }  // namespace
@@ -427,7 +429,9 @@ Result<Decoded> decode(Bytes bytes, std::uint64_t maxImageBytes) {
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &source);
     // No single allocation of libtiff's own may take what the picture may.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(std::min<std::uint64_t>(maxImageBytes, 1u << 30)));
-    std::unique_ptr<TIFF, Closer> tiff(TIFFClientOpenExt("TIFF", "r", &source, readBytes, writeBytes, seekTo, closeSource,
+    // "D": the strips' offsets and sizes are read when a strip is first
+    // read, not with the directory, so their arrays are counted first.
+    std::unique_ptr<TIFF, Closer> tiff(TIFFClientOpenExt("TIFF", "rD", &source, readBytes, writeBytes, seekTo, closeSource,
                                                          sizeOf, mapSource, unmapSource, options.get()));
     if (!tiff) return fail("cannot be read (" + (source.error.empty() ? std::string("not a TIFF file") : source.error) + ")");
     TIFF* t = tiff.get();

@@ -59,7 +59,9 @@ const std::map<std::string, Outcome>& outcomes() {
          {.refusal = "TIFF: its data is damaged (JPEGLib: Corrupt JPEG data: premature end of data segment)"}},
         // A tile libtiff reads whole, far larger than the picture.
         {"tiff-1000-square-in-one-65536-square-tile-asks-12-gb.tif.gz",
-         {.refusal = "TIFF: 1000 x 1000: its tiles need 12288 MB beside the picture"}},
+         {.refusal = "TIFF: 1000 x 1000: its tiles need 12289 MB beside the picture"}},
+        {"tiff-2-million-strips-hold-32-mb-of-offsets.tif.gz",
+         {.refusal = "TIFF: 4 x 2000000: its strips need 31 MB beside the picture"}},
         {"png-16384-square-grey-alpha-inflating-512-mb-takes-2-seconds.png.gz",
          {.refusal = "PNG: 16384 x 16384 inflates to 512 MB of samples, more than the 256 MB"}},
         // 1 GB of samples to inflate: more than a picture may cost.

@@ -639,20 +639,10 @@ def jpeg_set(out):
             segs[i] = (m, p[:1] + struct.pack(">HH", 65535, 65535) + p[5:])
     write("jpeg-65535-square-header-small-data.jpg", join(segs))
 
-    # ---- 3. arithmetic coding, every block alike and every coefficient nonzero
-    for side in (4096, 8192):
-        huff = run("cjpeg", "-quality", "100", "-grayscale", noise_tiled_ppm(side, side, grey=True))
-        ari = run("jpegtran", "-arithmetic", stdin=huff)
-        print("arith", side, len(huff), len(ari))
-        if len(ari) <= LIMIT:
-            write(f"jpeg-{side}-grey-arithmetic-all-coefficients.jpg", ari)
-        if len(huff) <= LIMIT:
-            write(f"jpeg-{side}-grey-huffman-all-coefficients.jpg", huff)
-    huff = run("cjpeg", "-quality", "100", "-sample", "1x1", noise_tiled_ppm(4096, 4096))
-    ari = run("jpegtran", "-arithmetic", "-progressive", stdin=huff)
-    print("arith prog colour", len(huff), len(ari))
-    if len(ari) <= LIMIT:
-        write("jpeg-4096-colour-arithmetic-progressive-all-coefficients.jpg", ari)
+    # ---- 3. arithmetic coding: every block alike, every coefficient nonzero, as
+    # much of it as 16 MB holds (a sign costs a whole bit even there)
+    huff = run("cjpeg", "-quality", "100", "-grayscale", noise_tiled_ppm(4096, 3584, grey=True))
+    write("jpeg-4096x3584-grey-arithmetic-all-coefficients.jpg", run("jpegtran", "-arithmetic", stdin=huff))
 
     # ---- 4. restart markers: interval 1 everywhere; markers out of order; a marker missing
     rst = run("cjpeg", "-restart", "1B", "-grayscale", pgm(4096, 4096, 90))
@@ -978,6 +968,14 @@ def gif_and_webp_set(out):
     small = run("cwebp", "-quiet", "-lossless", flat_ppm(64, 64, "flat-64.ppm"), "-o", "-")
 
 
+    # lossless without a palette: libwebp decodes it into a whole image of its own first
+    gradient = os.path.join(TMP, "gradient-8192.ppm")
+    with open(gradient, "wb") as f:
+        f.write(b"P6\n8192 8192\n255\n")
+        row = b"".join(bytes([x * 255 // 8191, (x * 7) % 256, 255 - x * 255 // 8191]) for x in range(8192))
+        for _ in range(8192):
+            f.write(row)
+    write("webp-8192-lossless-gradient.webp", run("cwebp", "-quiet", "-lossless", "-z", "1", gradient, "-o", "-"))
     big_frame = frame_of(lossless)
     write("webp-anim-16383-canvas-full-lossless-frame.webp", anim(16383, 16383, [(0, 0, 16383, 16383, big_frame)]))
     small_frame = frame_of(small)
@@ -1045,6 +1043,13 @@ def fixtures(folder):
                (277, SHORT, [3]), (322, LONG, [65536]), (323, LONG, [65536]), (324, LONG, [("blob", 0)]),
                (325, LONG, [len(bomb)])]
     put("tiff-1000-square-in-one-65536-square-tile-asks-12-gb.tif.gz", tiff([entries], bomb))
+
+    # Two million strips of one row each: libtiff's arrays of their offsets
+    # and sizes, 32 MB, for a 31 MB picture in 16 MB.
+    n = 2000000
+    entries = [(256, LONG, [4]), (257, LONG, [n]), (258, SHORT, [8]), (259, SHORT, [1]), (262, SHORT, [1]),
+               (273, LONG, [("blob", 0)] * n), (277, SHORT, [1]), (278, LONG, [1]), (279, LONG, [4] * n)]
+    put("tiff-2-million-strips-hold-32-mb-of-offsets.tif.gz", tiff([entries], b"\0" * 16))
 
     # 16384 square, grey and alpha of 8 bits: 512 MB of rows to inflate, 1.8 s.
     put("png-16384-square-grey-alpha-inflating-512-mb-takes-2-seconds.png.gz",
