@@ -4,6 +4,7 @@
 // or icon, or the retained image of a surface), or a metafile.
 
 #include <QImage>
+#include <QRgb>
 #include <QSize>
 
 #include <filesystem>
@@ -40,10 +41,25 @@ public:
     // The picture as pixels (a metafile at its natural size). A raster
     // picture's are shared with every copy of it, never copied.
     QImage raster() const;
+    // A raster picture loaded from a file as a surface of that colour and of
+    // its own size shows it: its transparent parts over the colour, in RGB32.
+    // A picture with transparency is composed in its own pixels the first
+    // time, which every copy of it shares from then on, so showing it makes
+    // no second image of its size (a 16000-square transparent GIF would
+    // take 976 MB more). Its transparency is gone then: a later surface of
+    // another colour (the program's picture boxes are all one grey) gets
+    // null and draws the composed picture, as it draws a picture of its
+    // own. Null too for a picture made from an image.
+    QImage composedOver(QRgb colour) const;
 
 private:
+    struct Composed {
+        QRgb colour = 0;
+        QImage image;
+    };
     std::shared_ptr<const picture::Picture> source_;
     QImage image_;
+    std::shared_ptr<Composed> composed_;  // a loaded picture with transparency: its composition, shared
 };
 
 // The decoders LoadPicture tries: the classic formats alone unless the

@@ -27,6 +27,12 @@ QImage Surface::background() const {
     // An opaque picture of exactly the client size covers the whole area:
     // it is the background as it is, shared rather than drawn.
     if (picture_.opaque() && picture_.size() == size_) return picture_.raster();
+    // A loaded picture with transparency, of exactly the client size: in its
+    // own pixels, composed over this colour once, shared.
+    if (picture_.size() == size_) {
+        const QImage composed = picture_.composedOver(back_);
+        if (!composed.isNull()) return composed;
+    }
     QImage img(size_, QImage::Format_RGB32);
     if (img.isNull()) return img;
     img.fill(back_);
