@@ -73,12 +73,13 @@ for target in "${targets[@]}"; do
         qt_reader_fuzz)
             # Today's formats' bombs (text chunks by the hundred, scans by
             # the thousand, floating-point TIFF, GIF screens, large pictures
-            # in few bytes) are megabytes long: they are made afresh for
+            # in few bytes, JPEG-compressed TIFF strips, huge tiles) are megabytes long: they are made afresh for
             # each run and the fuzzer may grow inputs to their size.
             max_len=$((2 << 20))
             bombs="$build/fuzz-seeds/today"
             rm -rf "$bombs" && mkdir -p "$bombs"
             python3 "$root/tests/data/malformed/make_crafted.py" --seeds "$bombs" || exit 1
+            python3 "$root/tests/data/malformed/make_bombs.py" --seeds "$bombs" || exit 1
             mapfile -t from < <(seeds "$root/tests/fuzz/seeds/qt_reader" "$corpus/ref" "$bombs") ;;
         metafile_fuzz)
             max_len=4096

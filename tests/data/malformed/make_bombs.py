@@ -3,15 +3,18 @@
 """Hostile pictures of today's formats, the attack set the readers are held to.
 
     make_bombs.py              the small ones the malformed test reads, into this folder
+    make_bombs.py --seeds DIR  the same unpacked, those under 2 MB, as seeds for
+                               tests/fuzz/qt_reader_fuzz (scripts/fuzz.sh)
     make_bombs.py --all DIR    the whole set (about 160 files, each at most 16 MB) into DIR,
-                               for bench/picture/bomb_set.py
+                               for bench/picture/bomb_set.sh
 
 Each is a class of file a reader's cost or trust was found to depend on:
 chunk and segment floods, zlib and LZW bombs, scan floods, huge declared
 sizes, tiles and strips that claim more than the picture, files cut short or
 damaged so that a reader would fill in the rest. The whole set needs
 libjpeg-turbo's cjpeg and jpegtran, libtiff's tiffcp, libwebp's cwebp and
-ImageMagick for the honest parts it splices; the small ones need Python alone.
+ImageMagick for the honest parts it splices; the small ones Python and cjpeg
+(without cjpeg, --seeds leaves the JPEG ones out).
 """
 import argparse
 import gzip
@@ -683,13 +686,16 @@ def jpeg_set(out):
         if m == 0xC0:
             segs[i] = (m, b"\x0c" + p[1:])
     write("jpeg-12-bit-precision.jpg", join(segs))
-    run("convert", "-size", "6000x4000", "plasma:fractal", "-seed", "3", os.path.join(TMP, "plasma.ppm")) if not os.path.exists(os.path.join(TMP, "plasma.ppm")) else None
+    run("convert", "-seed", "3", "-size", "6000x4000", "plasma:fractal", os.path.join(TMP, "plasma.ppm"))
     cmyk = run("convert", os.path.join(TMP, "plasma.ppm"), "-colorspace", "CMYK", "-interlace", "Plane", "-sampling-factor", "1x1", "-quality", "85", "jpg:-")
     write("jpeg-6000x4000-cmyk-progressive.jpg", cmyk)
     p444 = run("convert", os.path.join(TMP, "plasma.ppm"), "-interlace", "Plane", "-sampling-factor", "1x1", "-quality", "90", "jpg:-")
     write("jpeg-6000x4000-444-progressive.jpg", p444)
     p420 = run("convert", os.path.join(TMP, "plasma.ppm"), "-interlace", "Plane", "-sampling-factor", "2x2", "-quality", "90", "jpg:-")
     write("jpeg-6000x4000-420-progressive.jpg", p420)
+    # turned a quarter by its EXIF orientation: its rows are written as columns
+    tiff_header = b"MM\0*" + struct.pack(">IH", 8, 1) + struct.pack(">HHIHH", 0x0112, 3, 1, 6, 0) + b"\0" * 4
+    write("jpeg-6000x4000-420-progressive-turned-a-quarter.jpg", p420[:2] + seg(0xE1, b"Exif\0\0" + tiff_header) + p420[2:])
     # the largest progressive the check lets through
     p444big = run("cjpeg", "-progressive", "-sample", "1x1", ppm(8192, 8192))
     write("jpeg-8192-444-progressive-flat.jpg", p444big)
@@ -733,7 +739,10 @@ def jpeg_set(out):
     write("jpeg-cut-mid-scan-with-eoi.jpg", base2[: len(base2) // 2] + b"\xff\xd9")
     write("jpeg-cut-mid-scan.jpg", base2[: len(base2) // 2])
     # sequential, one scan per component, the last component's scan missing
-    seqm = run("cjpeg", "-scans", "/TMP/bombs/seq-scans.txt", ppm(800, 600)) if os.path.exists("/TMP/bombs/seq-scans.txt") else None
+    script = os.path.join(TMP, "scan-a-component.txt")
+    with open(script, "w") as f:
+        f.write("0;\n1;\n2;\n")
+    seqm = run("cjpeg", "-scans", script, ppm(800, 600))
     if seqm:
         segs = segments(seqm)
         sos = scans(segs)
@@ -988,7 +997,7 @@ def gif_and_webp_set(out):
     # cut short: lossy and lossless of a noisy picture, cut at half
     noisy = os.path.join(TMP, "noise.ppm")
     if not os.path.exists(noisy):
-        run("convert", "-size", "800x600", "plasma:fractal", noisy)
+        run("convert", "-seed", "5", "-size", "800x600", "plasma:fractal", noisy)
     for kind, args in (("lossy", ["-q", "80"]), ("lossless", ["-lossless"])):
         w = run("cwebp", "-quiet", *args, noisy, "-o", "-")
         write(f"webp-{kind}-cut-in-half.webp", w[: len(w) // 2])
@@ -1001,14 +1010,25 @@ def gif_and_webp_set(out):
 
 
 
-def fixtures(folder):
+def fixtures(folder, seeds=False):
     """The few the malformed test reads: each a file that once cost seconds or gigabytes."""
     def put(name, data):
-        if name.endswith(".gz"):
+        if seeds:
+            if len(data) > 2 << 20:
+                return
+            name = name[:-3] if name.endswith(".gz") else name
+        elif name.endswith(".gz"):
             data = gzip.compress(data, mtime=0)
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
+    if seeds and not shutil.which("cjpeg"):
+        return others(put)
+    jpeg_fixtures(put)
+    others(put)
+
+
+def jpeg_fixtures(put):
     # 1,000 scans over a 2896-square grey picture: just inside the old 2^27
     # blocks, 3.0 s in libjpeg.
     segs = segments(run("cjpeg", "-progressive", "-grayscale", pgm(2896, 2896)))
@@ -1037,6 +1057,9 @@ def fixtures(folder):
     put("tiff-jpeg-strip-cut-short-shown-grey.tif",
         tiff([basic(8192, 32, 8, 1, 1, 7, [(0, len(whole)), (len(whole), len(cut))], 16)], whole + cut))
 
+
+
+def others(put):
     # A 1000-square picture in one 65536-square tile holding 1 GB of zeros.
     bomb = deflate_zeros(1 << 30)
     entries = [(256, LONG, [1000]), (257, LONG, [1000]), (258, SHORT, [8] * 3), (259, SHORT, [8]), (262, SHORT, [2]),
@@ -1059,6 +1082,7 @@ def fixtures(folder):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--all", metavar="DIR", help="write the whole set into DIR")
+    parser.add_argument("--seeds", metavar="DIR", help="write the small ones unpacked into DIR")
     args = parser.parse_args()
     global TMP
     TMP = tempfile.mkdtemp(prefix="bombs-")
@@ -1067,6 +1091,9 @@ def main():
             os.makedirs(args.all, exist_ok=True)
             for make in (png_set, jpeg_set, tiff_set, gif_and_webp_set):
                 make(args.all)
+        elif args.seeds:
+            os.makedirs(args.seeds, exist_ok=True)
+            fixtures(args.seeds, seeds=True)
         else:
             fixtures(os.path.dirname(os.path.abspath(__file__)))
     finally:
