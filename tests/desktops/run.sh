@@ -50,7 +50,12 @@ plainx11() {
     # The program itself, started with no session bus: libdbus must not
     # leave a bus of its own behind (dbus-launch --autolaunch).
     if [[ -n $program ]]; then
-        (cd "$work" && exec env QT_QPA_PLATFORM= ${MUTANT_BUS:+DBUS_SESSION_BUS_ADDRESS=$MUTANT_BUS} "$program") >"$work/kestrelle.log" 2>&1 &
+        # What the program starts inherits its environment, and this mark
+        # in it is this run's alone. (The display number is not: another
+        # test's buses, still ending, can carry the same DISPLAY once its
+        # X server is gone and Xvfb hands the number out again.)
+        local mark="KESTRELLE_BUS_PROBE=$work"
+        (cd "$work" && exec env QT_QPA_PLATFORM= "$mark" ${MUTANT_BUS:+DBUS_SESSION_BUS_ADDRESS=$MUTANT_BUS} "$program") >"$work/kestrelle.log" 2>&1 &
         local pid=$!
         track $pid
         wait_for 100 xdotool search --name "Kestrelle" || fail "the program's window did not appear"
@@ -62,9 +67,15 @@ plainx11() {
         wait "$pid" 2>/dev/null
         local left=
         for p in $(pgrep -x dbus-launch) $(pgrep -x dbus-daemon); do
-            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && left+="$p "
+            tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "$mark" && left+="$p "
         done
-        [[ -z $left ]] || fail "the program left a session bus running: $(ps -o pid=,args= -p "${left% }" | tr "\n" ";")"
+        if [[ -n $left ]]; then
+            local what
+            what=$(ps -o pid=,args= -p "${left% }" | tr "\n" ";")
+            # shellcheck disable=SC2086 # one pid a word
+            kill $left 2>/dev/null
+            fail "the program left a session bus running: $what"
+        fi
         echo "ok: $desktop no bus left behind"
     fi
 }
