@@ -41,10 +41,34 @@ require_tools() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrelle-e2e.XXXXXX")
 pids=()
+# The processes that the session's buses started on demand (the
+# accessibility bus and its registry, dconf, xfconfd...) are nobody's
+# children here. They carry the session's HOME, a folder of this run's
+# own: the ones still running (grep itself has ended by then).
+session_leftovers() {
+    local file pid
+    for file in $(grep -lsxzF "HOME=$home" /proc/[0-9]*/environ); do
+        pid=${file#/proc/}
+        pid=${pid%/environ}
+        [[ $pid != "$$" && $pid != "$BASHPID" && -e /proc/$pid ]] && echo "$pid"
+    done
+}
 cleanup() {
-    local pid
+    local pid left tries=50
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    # They end when their bus does, in their own time: waited for, so that
+    # none of them is still there when the next test starts, with this
+    # session's display number given to that test's X server.
+    left=$(session_leftovers)
+    # shellcheck disable=SC2086 # one pid a word
+    [[ -n $left ]] && kill $left 2>/dev/null
+    while [[ -n $left ]] && ((tries-- > 0)); do
+        sleep 0.1
+        left=$(session_leftovers)
+    done
+    # shellcheck disable=SC2086
+    [[ -n $left ]] && kill -KILL $left 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -131,8 +155,12 @@ start_session_bus() {
     command -v dbus-daemon >/dev/null 2>&1 || return 0
     local address
     # A second session (a test's "next login") must not read the first one's
-    # address, display or readiness mark.
+    # address, display or readiness mark. Nor may its bus inherit the first
+    # one's DISPLAY: what the bus starts (the accessibility registry) would
+    # connect to that server, or, once it is gone, to whichever test's
+    # server got its number next.
     rm -f "$work/bus.address" "$work/openbox.ready" "$work/display"
+    unset DISPLAY
     dbus-daemon --session --nofork --nopidfile --print-address=1 >"$work/bus.address" 2>"$work/bus.log" &
     pids+=($!)
     wait_for 300 test -s "$work/bus.address" || fail "the private session bus did not start"
