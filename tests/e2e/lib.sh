@@ -194,16 +194,21 @@ paint_started_with() {
 # --- waiting -------------------------------------------------------------
 
 # expect_within TENTHS CHECK ARGS...: runs CHECK every tenth of a second
-# until it succeeds. A check that returns 2 has seen something that will not
-# change any more and fails at once.
+# until it succeeds, TENTHS times at the most. A check that returns 2 has
+# seen something that will not change any more and fails at once. On a
+# loaded machine each run of CHECK takes its time, so the tries last longer
+# than TENTHS tenths; they stop at three times that, and a minute at least,
+# so that a check that hangs fails with its evidence kept rather than at
+# the test's time-out.
 expect_within() {
     local tries=$1 message rc
+    local ceiling=$((SECONDS + ($1 * 3 / 10 > 60 ? $1 * 3 / 10 : 60)))
     shift
     while :; do
         message=$("$@" 2>&1)
         rc=$?
         ((rc == 0)) && return 0
-        ((rc == 2 || --tries <= 0)) && fail "$message"
+        ((rc == 2 || --tries <= 0 || SECONDS >= ceiling)) && fail "$message"
         sleep 0.1
     done
 }
@@ -313,13 +318,16 @@ size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
 # --- what a screen reader sees --------------------------------------------
 
 # The program's accessible tree (see atspi.py) into $work/a11y.tsv. A
-# program that has just started takes a moment to join the accessibility bus.
+# program that has just started takes a moment to join the accessibility bus:
+# up to 30 s of the clock, however long each reading takes on a loaded
+# machine, so that a check waiting on it still ends before the test's
+# time-out.
 a11y_dump() {
-    local tries=300 rc
+    local deadline=$((SECONDS + 30)) rc
     while :; do
         "$python" "$e2e_lib/atspi.py" "$app" >"$work/a11y.tsv" 2>"$work/a11y.err"
         rc=$?
-        ((rc == 3 && --tries > 0)) || return $rc
+        ((rc == 3 && SECONDS < deadline)) || return $rc
         running || return $rc
         sleep 0.1
     done
