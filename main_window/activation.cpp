@@ -39,10 +39,12 @@ void Form3::Timer1_Timer() {
     // counted as leaving, closing a box would count as coming back, and a
     // picture that cannot be loaded would be previewed again and its message
     // shown again without end. Leaving is another application's window
-    // becoming active; coming back is Form3's or Form2's.
+    // becoming active; coming back is Form3's or Form2's. The host remembers
+    // a leave it saw since the last tick: a user back before the tick (or a
+    // tick late on a busy machine) has still been away.
     const HWND active = GetActiveWindow();
     const bool ownForm = active != 0 && (active == hWnd() || active == form2().hWnd());
-    const bool away = host().otherApplicationActive();
+    const bool away = host().otherApplicationActiveSinceAsked();
     // Nothing changes until the active window does.
     auto rest = [&] {
         const bool settled = p.OwnWindowActive != False ? !away : !ownForm;

@@ -158,6 +158,11 @@ public:
     // the program's: a moment with no active window at all, as when a menu
     // closes, is no other application).
     virtual bool otherApplicationActive() const { return activeWindow() == nullptr; }
+    // Whether a window of another application is active, or has been since
+    // the last time this was asked: a leave that the host saw stays seen
+    // even when the program's window is active again by the time the
+    // program asks. A host that keeps no such memory answers for now.
+    virtual bool otherApplicationActiveSinceAsked() { return otherApplicationActive(); }
     // Asks to be told (on the user-interface thread) whenever the active
     // window may have changed. Returns whether the host will tell; a host
     // that cannot must be asked again and again.

@@ -413,13 +413,22 @@ xcb_window_t readActiveWindow(xcb_connection_t* c) {
         xcb_get_input_focus_reply(c, cookie, nullptr), &std::free);
     return reply ? reply->focus : XCB_NONE;
 }
+
+// Whether the active X window is another application's: not one of the
+// program's, and not the moment when nobody's is (no window, the root, or
+// the focus following the pointer, as when a menu or a box closes).
+bool anotherApplications(xcb_connection_t* c, xcb_window_t active) {
+    if (active == XCB_NONE || active == XCB_INPUT_FOCUS_POINTER_ROOT || active == xcbRoot(c)) return false;
+    return !ownedByUs(c, active);
+}
 }  // namespace
 
 // Keeps the active window current from the X server's events: a change of
 // _NET_ACTIVE_WINDOW on the root window, or a change of the input focus on
 // one of the program's windows (without a window manager). The server is
-// asked only when such an event says something changed; in between, the
-// active window costs nothing to read and nobody needs to ask.
+// asked as each such event is handled, not when the activation check next
+// asks: by then the user may be back, and a window of another application
+// that was active in between is remembered until the check has asked.
 class ActiveWindowWatch : public QAbstractNativeEventFilter {
 public:
     explicit ActiveWindowWatch(xcb_connection_t* c) : c_(c), netActive_(atom(c, "_NET_ACTIVE_WINDOW")) {
@@ -439,11 +448,16 @@ public:
     }
 
     xcb_window_t active() {
-        if (stale_) {
-            active_ = readActiveWindow(c_);
-            stale_ = false;
-        }
+        if (stale_) read();
         return active_;
+    }
+    // Whether another application's window is active, or has been since the
+    // last time this was asked.
+    bool otherApplicationSinceAsked() {
+        if (stale_) read();
+        const bool was = otherSinceAsked_ || anotherApplications(c_, active_);
+        otherSinceAsked_ = false;
+        return was;
     }
     void tell(std::function<void()> changed) { tell_ = std::move(changed); }
 
@@ -462,14 +476,22 @@ public:
     }
 
 private:
+    void read() {
+        active_ = readActiveWindow(c_);
+        stale_ = false;
+    }
+    // Only a change counts as a leave: another application's window that
+    // was active before the program's first showed is not one.
     void changed() {
-        stale_ = true;
+        read();
+        if (anotherApplications(c_, active_)) otherSinceAsked_ = true;
         if (tell_) tell_();
     }
     xcb_connection_t* c_;
     xcb_atom_t netActive_;
     xcb_window_t active_ = XCB_NONE;
     bool stale_ = true;
+    bool otherSinceAsked_ = false;
     std::function<void()> tell_;
     QObject context_;  // the connections end with the watch
 };
@@ -491,9 +513,12 @@ RealHost::~RealHost() { delete screenWatch_.data(); }
 bool RealHost::otherApplicationActive() const {
     xcb_connection_t* c = xcbConnection();
     if (!c) return QApplication::activeWindow() == nullptr;
-    const xcb_window_t active = activeWatch_ ? activeWatch_->active() : readActiveWindow(c);
-    if (active == XCB_NONE || active == xcbRoot(c)) return false;
-    return !ownedByUs(c, active);
+    return anotherApplications(c, activeWatch_ ? activeWatch_->active() : readActiveWindow(c));
+}
+
+bool RealHost::otherApplicationActiveSinceAsked() {
+    if (!xcbConnection() || !activeWatch_) return otherApplicationActive();
+    return activeWatch_->otherApplicationSinceAsked();
 }
 
 bool RealHost::watchActiveWindow(std::function<void()> changed) {

@@ -41,6 +41,7 @@ public:
     QMargins frameMargins(QWidget& window) const override;
     QWidget* activeWindow() const override;
     bool otherApplicationActive() const override;
+    bool otherApplicationActiveSinceAsked() override;
     bool watchActiveWindow(std::function<void()> changed) override;
     bool watchMounts(std::function<void()> changed) override;
     void endProgram() override;

@@ -158,6 +158,33 @@ TEST_F(RealHostOnX, TheActiveWindowIsKeptFromTheServersEventsAndChangesAreTold) 
     EXPECT_TRUE(left) << "leaving for another application was not seen";
 }
 
+TEST_F(RealHostOnX, ALeaveSeenInTheServersEventsIsRememberedUntilAsked) {
+    QWidget window;
+    window.resize(200, 100);
+    ASSERT_TRUE(host.watchActiveWindow([] {}));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return host.activeWindow() == &window; })) << "our window never became active";
+    EXPECT_FALSE(host.otherApplicationActiveSinceAsked()) << "the program has not been left yet";
+
+    // Another application's window is active for a while, and nobody asks
+    // until the window manager has given the focus back to ours.
+    QProcess other;
+    other.setProgram(QStringLiteral("xmessage"));
+    other.setArguments({QStringLiteral("-name"), QStringLiteral("other"), QStringLiteral("another application")});
+    other.start();
+    if (!other.waitForStarted(3000)) GTEST_SKIP() << "xmessage is not installed";
+    const bool left = waitFor([&] { return host.otherApplicationActive(); });
+    other.kill();
+    other.waitForFinished(3000);
+    ASSERT_TRUE(left) << "leaving for another application was not seen";
+    ASSERT_TRUE(waitFor([&] { return host.activeWindow() == &window; })) << "the focus did not come back";
+
+    EXPECT_FALSE(host.otherApplicationActive());
+    EXPECT_TRUE(host.otherApplicationActiveSinceAsked()) << "the leave was forgotten once the window was back";
+    EXPECT_FALSE(host.otherApplicationActiveSinceAsked()) << "asked again, with nothing new since";
+}
+
 TEST_F(RealHostOnX, FrameIsKnownBeforeTheWindowIsMapped) {
     QWidget window;
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

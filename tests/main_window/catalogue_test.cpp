@@ -226,6 +226,33 @@ TEST_F(CatalogueTest, TheActivationCheckRestsUntilTheActiveWindowChanges) {
     EXPECT_TRUE(form3().Timer1.parked());
 }
 
+TEST_F(CatalogueTest, ALeaveTheHostSawCountsThoughTheUserIsBackByTheNextTick) {
+    writeBitmap("pics/a.bmp", pattern(5, 5));
+    startProgram();
+    host_->active = form3().window();
+    runHandler([] { form3().Timer1_Timer(); });
+    ASSERT_EQ(program().OwnWindowActive, True);
+    const fs::path pics = driveC_ / "pics";
+
+    // Away and back between two ticks (the user quick, or the program kept
+    // from ticking by a busy machine): the main window is active at both,
+    // and the host saw another application's in between.
+    writeBitmap("pics/b.bmp", pattern(6, 6));
+    host_->leftSinceAsked = true;
+    const int before = readsOf(pics);
+    runHandler([] { form3().Timer1_Timer(); });
+    EXPECT_EQ(program().OwnWindowActive, False) << "the leave was missed";
+    runHandler([] { form3().Timer1_Timer(); });
+    EXPECT_EQ(program().OwnWindowActive, True);
+    EXPECT_EQ(readsOf(pics), before + 1) << "coming back did not refresh File1";
+    EXPECT_EQ(fileList(), (Names{"a.bmp", "b.bmp"}));
+
+    // Counted once: the ticks after it find nothing to do.
+    runHandler([] { form3().Timer1_Timer(); });
+    runHandler([] { form3().Timer1_Timer(); });
+    EXPECT_EQ(readsOf(pics), before + 1);
+}
+
 TEST_F(CatalogueTest, AMessageBoxOfTheProgramIsNoOtherApplication) {
     writeBitmap("pics/a.bmp", pattern(5, 5));
     writeText("pics/broken.bmp", "not a picture");

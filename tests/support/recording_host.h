@@ -137,6 +137,14 @@ public:
         topmostState = topmost;
     }
     QWidget* activeWindow() const override { return active; }
+    // Another application's window was active since the activation check
+    // last asked, though the active window may be the program's again.
+    bool leftSinceAsked = false;
+    bool otherApplicationActiveSinceAsked() override {
+        const bool was = leftSinceAsked || otherApplicationActive();
+        leftSinceAsked = false;
+        return was;
+    }
     // Whether this host says when the active window changes; what it calls then.
     bool tellsActiveWindow = false;
     std::function<void()> activeWindowChanged;
