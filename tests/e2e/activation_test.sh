@@ -40,9 +40,12 @@ active_is() {
     now=$(xdotool getactivewindow 2>/dev/null)
     [[ $now == "$1" ]] || { echo "the active window is $now, not $1"; return 1; }
 }
+# Away until the program has seen it: a leave and return quicker than the
+# program gets to run (on a loaded machine) is not the user's.
 leave() {
     activate "$other"
     expect_within 100 active_is "$other"
+    caught_up "$main"
 }
 come_back() {
     activate "$main"

@@ -21,6 +21,8 @@
 #   expect_within TENTHS CHECK...
 #                           runs CHECK until it succeeds; on time-out fails
 #                           with what CHECK printed the last time
+#   caught_up WIN           waits until the program has handled the events
+#                           the X server sent it so far
 #   click_in WIN X Y, double_click_in WIN X Y, drag_in WIN X0 Y0 X1 Y1 [KEY]
 #                           real pointer input at a point of WIN's client area
 #   client_image WIN FILE   what the screen shows of WIN's client area
@@ -211,6 +213,17 @@ expect_within() {
         ((rc == 2 || --tries <= 0 || SECONDS >= ceiling)) && fail "$message"
         sleep 0.1
     done
+}
+
+# caught_up WIN: waits (up to 30 s) until the program has handled every
+# event the X server sent it until now: it answers a window manager's ping
+# to WIN, which comes after them. A change the test made, such as another
+# window becoming active, has then been seen by the program, however slowly
+# it runs on a loaded machine, before the test changes it back.
+caught_up() {
+    [[ -x ${KESTRELLE_X_PING:-} ]] || fail "no x_ping to ping the program with (KESTRELLE_X_PING, set by the build)"
+    "$KESTRELLE_X_PING" "$1" 30000 >"$work/ping.log" 2>&1 ||
+        fail "the program did not answer a ping in 30 s: $(cat "$work/ping.log")"
 }
 
 # --- geometry and input --------------------------------------------------
