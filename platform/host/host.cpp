@@ -7,9 +7,14 @@
 
 namespace kestrelle {
 namespace {
+// Never destroyed with the other statics: when the X server goes away, Qt's
+// xcb plugin calls exit() from inside the event loop, and threads that read
+// folders for the program (the catalogue walk's readers) go on asking the
+// host while exit() destroys function-local statics. The host set last
+// stays until the process is gone; setHost and swapHost still replace it.
 std::unique_ptr<Host>& currentHost() {
-    static std::unique_ptr<Host> instance;
-    return instance;
+    static auto* instance = new std::unique_ptr<Host>;
+    return *instance;
 }
 }  // namespace
 
