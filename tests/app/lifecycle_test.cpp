@@ -111,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LifecycleTest, NothingRunsAfterTheEnd) {
     int ticks = 0;
     form3().Timer1.TimerEvent = [&] { ++ticks; };
-    QTest::qWait(40);
-    ASSERT_GT(ticks, 0) << "the timer should tick before the end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 5000)) << "the timer should tick before the end";
 
     // A click queued behind the Exit click, and the timer still armed.
     bool queuedClickRan = false;

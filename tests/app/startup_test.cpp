@@ -200,9 +200,8 @@ TEST_F(StartupTest, RunsItsStepsInOrderUnderTheHourglass) {
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), form3().window());
     log_.clear();
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find("tick") != nullptr; }, 5000)) << "Timer1 does not tick after start-up";
     const Moment* tick = find("tick");
-    ASSERT_NE(tick, nullptr) << "Timer1 does not tick after start-up";
     EXPECT_EQ(tick->startingUp, False);
 }
 

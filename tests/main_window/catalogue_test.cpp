@@ -206,22 +206,23 @@ TEST_F(CatalogueTest, TheActivationCheckRestsUntilTheActiveWindowChanges) {
     host_->active = form3().window();
     startProgram();
     ASSERT_TRUE(host_->activeWindowChanged) << "the main window does not watch the active window";
-    QTest::qWait(30);
-    EXPECT_TRUE(form3().Timer1.parked()) << "nothing changed, yet Timer1 still ticks";
+    // Its first tick finds nothing to do and rests (waited for: a loaded
+    // machine may let the 10 ms go by late).
+    EXPECT_TRUE(QTest::qWaitFor([] { return form3().Timer1.parked(); }, 5000))
+        << "nothing changed, yet Timer1 still ticks";
     EXPECT_EQ(form3().Timer1.Interval(), 10);
 
     // Away and back: each change wakes it, and its next tick acts.
     host_->active = nullptr;
     host_->activeWindowChanged();
     EXPECT_FALSE(form3().Timer1.parked());
-    QTest::qWait(30);
-    EXPECT_EQ(program().OwnWindowActive, False);
+    EXPECT_TRUE(QTest::qWaitFor([] { return program().OwnWindowActive == False; }, 5000)) << "the leave was not seen";
     EXPECT_TRUE(form3().Timer1.parked());
     const int before = readsOf(driveC_ / "pics");
     host_->active = form2().window();
     host_->activeWindowChanged();
-    QTest::qWait(30);
-    EXPECT_EQ(program().OwnWindowActive, True);
+    EXPECT_FALSE(form3().Timer1.parked());
+    EXPECT_TRUE(QTest::qWaitFor([] { return program().OwnWindowActive == True; }, 5000)) << "the return was not seen";
     EXPECT_EQ(readsOf(driveC_ / "pics"), before + 1) << "coming back did not refresh File1";
     EXPECT_TRUE(form3().Timer1.parked());
 }
