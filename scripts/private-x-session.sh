@@ -47,7 +47,8 @@ pids=()
 # own: the ones still running (grep itself has ended by then).
 session_leftovers() {
     local file pid
-    for file in $(grep -lsxzF "HOME=$home" /proc/[0-9]*/environ); do
+    [[ -n $work && $session_home == "$work/home" ]] || return 0
+    for file in $(grep -lsxzF "HOME=$session_home" /proc/[0-9]*/environ); do
         pid=${file#/proc/}
         pid=${pid%/environ}
         [[ $pid != "$$" && $pid != "$BASHPID" && -e /proc/$pid ]] && echo "$pid"
@@ -78,6 +79,7 @@ unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET DBUS_SESSION_BUS_ADDRESS XAUTHORITY
     XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION SWAYSOCK I3SOCK \
     HYPRLAND_INSTANCE_SIGNATURE KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID AT_SPI_BUS_ADDRESS
 home=$work/home
+session_home=$home  # what the clean-up looks for, whatever a test does with $home
 mkdir -p "$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache" "$home/runtime"
 chmod 700 "$home/runtime"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
@@ -107,6 +109,15 @@ keep_evidence() {
     if [[ -d $work/evidence ]] && cp -r "$work/evidence/." "$dir/" 2>/dev/null; then
         echo "what the test compared: $dir/ ($(ls "$work/evidence" | tr '\n' ' '))"
     fi
+    # What the session's own parts said: the bus (and what it started on
+    # demand, the accessibility bus among them), the X server, openbox, and
+    # the last reading of the accessible tree.
+    local file kept=()
+    for file in bus.log xvfb.log openbox.log a11y.err a11y.tsv; do
+        [[ -s $work/$file ]] && mkdir -p "$dir/session" && cp "$work/$file" "$dir/session/" && kept+=("$file")
+    done
+    ((${#kept[@]})) && echo "the session's logs: $dir/session/ (${kept[*]})"
+    return 0
 }
 
 fail() {

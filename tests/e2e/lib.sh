@@ -349,7 +349,7 @@ a11y_dump() {
 # a11y_find ROLE NAME [WINDOW]: "x y w h flags" of the first object of that
 # role and name that lies inside its window; fails when there is none.
 a11y_find() {
-    a11y_dump || return 1
+    a11y_dump || { echo "no accessible tree of the program (atspi.py: $(tail -n 3 "$work/a11y.err" | tr '\n' ' '))"; return 1; }
     ROLE=$1 NAME=$2 WINDOW=${3:-} awk -F'\t' '
         $3 == ENVIRON["ROLE"] && $4 == ENVIRON["NAME"] && $9 ~ /W/ &&
         (ENVIRON["WINDOW"] == "" || $1 == ENVIRON["WINDOW"]) { print $5, $6, $7, $8, $9; found = 1; exit }
