@@ -11,7 +11,7 @@
 #include "main_window/catalogue.h"
 #include "main_window/form3.h"
 #include "platform/forms/runtime.h"
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -16,7 +16,7 @@
 #include "platform/files/listing.h"
 #include "platform/forms/form_holder.h"
 #include "platform/forms/runtime.h"
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 #include "platform/wallpaper/command_runner.h"
 #include "platform/wallpaper/session.h"
 #include "preview/form2.h"

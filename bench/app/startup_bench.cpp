@@ -9,7 +9,7 @@
 #include "main_window/form3.h"
 #include "platform/files/drive_map.h"
 #include "platform/forms/runtime.h"
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 #include "preview/form2.h"
 
 #include <QApplication>

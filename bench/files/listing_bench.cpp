@@ -15,7 +15,7 @@
 #include "platform/files/listing.h"
 #include "platform/host/directory_reader.h"
 #include "platform/forms/runtime.h"
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

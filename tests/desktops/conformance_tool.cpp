@@ -33,7 +33,7 @@
 
 #include "platform/files/dos_path.h"
 #include "platform/forms/runtime.h"
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/windows_directory.h"
 #include "platform/user/system_parameters.h"

@@ -2,7 +2,7 @@
 #include "platform/kernel/windows_directory.h"
 
 #include "platform/files/drive_map.h"
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 #include "platform/kernel/windows_folder.h"
 #include "tests/files/temp_tree.h"
 

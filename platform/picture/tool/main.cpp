@@ -12,7 +12,7 @@
 #include "app/help_text.h"
 #include "app/quiet_start.h"
 #include "platform/files/masks.h"
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/windows_folder.h"
 #include "platform/picture/picture.h"

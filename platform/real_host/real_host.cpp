@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 
 #include "platform/autostart/autostart_entry.h"
 #include "platform/files/volumes.h"
-#include "platform/host/message_box_window.h"
-#include "platform/host/mount_watch.h"
+#include "platform/real_host/message_box_window.h"
+#include "platform/real_host/mount_watch.h"
 #include "platform/wallpaper/adapter.h"
 
 #include <QAbstractNativeEventFilter>

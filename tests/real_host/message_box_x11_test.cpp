@@ -6,8 +6,8 @@
 
 #include "platform/forms/classic_text.h"
 #include "platform/forms/runtime.h"
-#include "platform/host/message_box_window.h"
-#include "platform/host/real_host.h"
+#include "platform/real_host/message_box_window.h"
+#include "platform/real_host/real_host.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

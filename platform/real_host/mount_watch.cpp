@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/host/mount_watch.h"
+#include "platform/real_host/mount_watch.h"
 
 #include <QSocketNotifier>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/host/message_box_window.h"
+#include "platform/real_host/message_box_window.h"
 
 #include "platform/forms/classic_text.h"
 

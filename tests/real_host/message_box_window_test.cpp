@@ -4,7 +4,7 @@
 // placement centred on the screen's free area and wholly on it, and the
 // answer of each button and of closing the box.
 
-#include "platform/host/message_box_window.h"
+#include "platform/real_host/message_box_window.h"
 
 #include "platform/forms/classic_text.h"
 #include "platform/forms/runtime.h"

@@ -6,7 +6,7 @@
 // is mapped; the clipboard is the one other programs paste from. Skips when
 // Xvfb or openbox is missing.
 
-#include "platform/host/real_host.h"
+#include "platform/real_host/real_host.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
