@@ -6,7 +6,7 @@
 #include "platform/files/names.h"
 #include "platform/host/directory_reader.h"
 #include "platform/host/host.h"
-#include "platform/kernel/windows_folder.h"
+#include "platform/files/windows_folder.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -13,7 +13,7 @@
 // volume keeps its letter while it stays mounted, a new one takes the first
 // free letter from d:. The setting KESTRELLE_DRIVES ("c=/tmp/x;d=/tmp/y")
 // replaces the whole map, volumes included. A Windows directory
-// (platform/kernel/windows_folder.h) that lies outside every drive gets a
+// (platform/files/windows_folder.h) that lies outside every drive gets a
 // drive of its own, the first free letter of w, x, y, then v, u, ... down
 // to a.
 //

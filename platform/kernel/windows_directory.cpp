@@ -3,7 +3,7 @@
 
 #include "platform/files/drive_map.h"
 #include "platform/host/host.h"
-#include "platform/kernel/windows_folder.h"
+#include "platform/files/windows_folder.h"
 
 #include <system_error>
 

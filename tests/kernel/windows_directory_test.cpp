@@ -3,7 +3,7 @@
 
 #include "platform/files/drive_map.h"
 #include "platform/real_host/real_host.h"
-#include "platform/kernel/windows_folder.h"
+#include "platform/files/windows_folder.h"
 #include "tests/files/temp_tree.h"
 
 #include <gtest/gtest.h>

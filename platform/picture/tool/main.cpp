@@ -14,7 +14,7 @@
 #include "platform/files/masks.h"
 #include "platform/real_host/real_host.h"
 #include "platform/kernel/profile.h"
-#include "platform/kernel/windows_folder.h"
+#include "platform/files/windows_folder.h"
 #include "platform/picture/picture.h"
 
 #include <QCommandLineParser>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/kernel/windows_folder.h"
+#include "platform/files/windows_folder.h"
 
 #include "platform/host/host.h"
 
