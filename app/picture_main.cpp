@@ -12,10 +12,10 @@
 #include "app/help_text.h"
 #include "app/quiet_start.h"
 #include "platform/files/masks.h"
-#include "platform/real_host/real_host.h"
-#include "platform/kernel/profile.h"
 #include "platform/files/windows_folder.h"
+#include "platform/kernel/profile.h"
 #include "platform/picture/picture.h"
+#include "platform/real_host/real_host.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
