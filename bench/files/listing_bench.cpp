@@ -13,7 +13,7 @@
 #include "platform/files/drive_map.h"
 #include "platform/files/folder_contents.h"
 #include "platform/files/listing.h"
-#include "platform/host/directory_reader.h"
+#include "platform/common/directory_reader.h"
 #include "platform/forms/runtime.h"
 #include "platform/real_host/real_host.h"
 

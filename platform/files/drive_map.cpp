@@ -4,7 +4,7 @@
 #include "platform/common/long_path.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/names.h"
-#include "platform/host/directory_reader.h"
+#include "platform/common/directory_reader.h"
 #include "platform/host/host.h"
 #include "platform/files/windows_folder.h"
 

@@ -9,7 +9,7 @@
 // making is pure (the host folder's entries in, the contents out) apart from
 // resolving the targets of symbolic links, and may run on any thread.
 
-#include "platform/host/directory_reader.h"
+#include "platform/common/directory_reader.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -10,7 +10,7 @@
 // (snaps). Where the drive's own folder lies on such a file system, that one
 // is the drive's and is walked.
 
-#include "platform/host/mount_table.h"
+#include "platform/common/mount_table.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -7,8 +7,8 @@
 // install a recording double (tests/support/recording_host.h).
 
 #include "platform/common/result.h"
-#include "platform/host/directory_reader.h"
-#include "platform/host/mount_table.h"
+#include "platform/common/directory_reader.h"
+#include "platform/common/mount_table.h"
 
 #include <QImage>
 #include <QMargins>

@@ -5,7 +5,7 @@
 #include "platform/files/folder_contents.h"
 #include "platform/files/folder_read_scope.h"
 #include "platform/files/folder_walk_ahead.h"
-#include "platform/host/directory_reader.h"
+#include "platform/common/directory_reader.h"
 #include "tests/files/temp_tree.h"
 
 #include <gtest/gtest.h>

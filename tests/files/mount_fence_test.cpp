@@ -3,7 +3,7 @@
 // stays out of.
 #include "platform/files/drive_map.h"
 #include "platform/files/mount_fence.h"
-#include "platform/host/mount_table.h"
+#include "platform/common/mount_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/host/directory_reader.h"
+#include "platform/common/directory_reader.h"
 
 #include "platform/common/long_path.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/host/mount_table.h"
+#include "platform/common/mount_table.h"
 
 #include <charconv>
 #include <fstream>
