@@ -15,7 +15,10 @@ namespace kestrelle {
 namespace wallpaper {
 class Adapter;
 }
+namespace x11 {
 class ActiveWindowWatch;
+class WindowManager;
+}  // namespace x11
 class MountWatch;
 class ScreenWatch;
 
@@ -48,6 +51,8 @@ public:
 
 private:
     void followScreenChanges(const WallpaperRequest& request);
+    // The X server's window manager, over Qt's connection; nullptr off X.
+    x11::WindowManager* windowManager() const;
 
     std::unique_ptr<wallpaper::Adapter> wallpaper_;
     // While the program runs, a wallpaper composed for the screen as it was
@@ -55,7 +60,8 @@ private:
     // object, so that it never outlives Qt (the X server's end exits the
     // program from inside Qt); gone with this host too.
     QPointer<ScreenWatch> screenWatch_;
-    std::unique_ptr<ActiveWindowWatch> activeWatch_;
+    mutable std::unique_ptr<x11::WindowManager> windowManager_;
+    mutable std::unique_ptr<x11::ActiveWindowWatch> activeWatch_;  // stands on windowManager_
     std::unique_ptr<QObject> watchContext_;
     std::unique_ptr<MountWatch> mountWatch_;
 };
