@@ -158,7 +158,9 @@ Form::Form(std::string name, const FormDesign& design)
     decorations.minimizeBox = decorations.systemMenu && design.minButton;
     decorations.maximizeBox = decorations.systemMenu && design.maxButton;
     decorations.resizable = !fixedBorder(border_);
-    if (design.border != BorderStyle::None) host().decorate(*window_, decorations);
+    // Where the window manager cannot be asked, the form has the frame it
+    // gives; the form's own behaviour does not depend on its buttons.
+    if (design.border != BorderStyle::None) (void)host().decorate(*window_, decorations);
 }
 
 Form::~Form() {

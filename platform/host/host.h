@@ -139,13 +139,18 @@ public:
     // The monitors of the desktop, in device pixels on the one screen they
     // make up; none when the host cannot tell.
     virtual std::vector<QRect> monitors() const { return {}; }
-    // Puts a top-level window into or out of the always-on-top class.
-    virtual void setTopmost(QWidget& window, bool topmost) = 0;
+    // Puts a top-level window into or out of the always-on-top class. An
+    // error of the kind Unsupported where nothing keeps the order (a window
+    // manager that has no such class, or none at all); the window is marked
+    // all the same.
+    virtual Status setTopmost(QWidget& window, bool topmost) = 0;
     // Asks the window manager for exactly these frame parts (no buttons
-    // beyond those asked for). Where nothing can be asked, nothing is done.
-    virtual void decorate(QWidget& window, const WindowDecorations& decorations) {
+    // beyond those asked for). Where nothing can be asked, nothing is done
+    // and the error's kind is Unsupported.
+    virtual Status decorate(QWidget& window, const WindowDecorations& decorations) {
         (void)window;
         (void)decorations;
+        return makeUnsupported("the window's frame parts cannot be asked for here");
     }
     // The widths of the frame the window manager puts around a top-level
     // window (title bar and borders); known before the window is first shown

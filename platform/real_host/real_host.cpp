@@ -128,8 +128,9 @@ std::optional<std::filesystem::path> RealHost::accountHomeFolder() const {
 
 MessageAnswer RealHost::messageBox(const MessageBoxRequest& request) {
     MessageBoxWindow box(request, activeScreen());
-    // A title bar with the close button only, as the classic box had.
-    decorate(box, WindowDecorations{.systemMenu = true, .minimizeBox = false, .maximizeBox = false, .resizable = false});
+    // A title bar with the close button only, as the classic box had; a
+    // window manager that cannot be asked gives the box its usual frame.
+    (void)decorate(box, WindowDecorations{.systemMenu = true, .minimizeBox = false, .maximizeBox = false, .resizable = false});
     box.place(frameMargins(box));
     return box.ask();
 }
@@ -261,17 +262,25 @@ std::vector<QRect> RealHost::monitors() const {
     return rects;
 }
 
-void RealHost::setTopmost(QWidget& window, bool topmost) {
+Status RealHost::setTopmost(QWidget& window, bool topmost) {
+    if (!window.isWindow()) return makeError("only a top-level window has a place in the window order");
     // Through the QWindow, so the same X window changes its state
     // (_NET_WM_STATE_ABOVE) instead of being recreated.
     window.winId();
-    if (QWindow* handle = window.windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, topmost);
+    QWindow* handle = window.windowHandle();
+    if (!handle) return makeError("the window has no window of the window system");
+    handle->setFlag(Qt::WindowStaysOnTopHint, topmost);
+    // On X the window manager keeps the order, where it knows the state.
+    if (x11::WindowManager* wm = windowManager(); wm && !wm->supports("_NET_WM_STATE_ABOVE"))
+        return makeUnsupported("the window manager keeps no window above the others");
+    return {};
 }
 
-void RealHost::decorate(QWidget& window, const WindowDecorations& d) {
+Status RealHost::decorate(QWidget& window, const WindowDecorations& d) {
+    if (!window.isWindow()) return makeError("only a top-level window has a frame");
     x11::WindowManager* wm = windowManager();
-    if (!wm || !window.isWindow()) return;
-    wm->setFrameParts(static_cast<xcb_window_t>(window.winId()), d);
+    if (!wm) return makeUnsupported("the window's frame parts can be asked for only on X");
+    return wm->setFrameParts(static_cast<xcb_window_t>(window.winId()), d);
 }
 
 QMargins RealHost::frameMargins(QWidget& window) const {

@@ -39,8 +39,8 @@ public:
     Status putClipboardImage(const QImage& image) override;
     Status setDesktopWallpaper(const WallpaperRequest& request) override;
     std::vector<QRect> monitors() const override;
-    void setTopmost(QWidget& window, bool topmost) override;
-    void decorate(QWidget& window, const WindowDecorations& decorations) override;
+    Status setTopmost(QWidget& window, bool topmost) override;
+    Status decorate(QWidget& window, const WindowDecorations& decorations) override;
     QMargins frameMargins(QWidget& window) const override;
     QWidget* activeWindow() const override;
     bool otherApplicationActive() const override;

@@ -107,7 +107,7 @@ std::optional<QMargins> WindowManager::requestFrameExtents(xcb_window_t window) 
     return std::nullopt;
 }
 
-void WindowManager::setFrameParts(xcb_window_t window, const WindowDecorations& d) {
+Status WindowManager::setFrameParts(xcb_window_t window, const WindowDecorations& d) {
     // Qt asks for a title bar without buttons by leaving the decorations to
     // the window manager, which then draws its usual buttons; the Motif
     // hints below name every part.
@@ -134,8 +134,14 @@ void WindowManager::setFrameParts(xcb_window_t window, const WindowDecorations& 
         hints[2] |= kDecorMaximize;
     }
     const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, motif, motif, 32, 5, hints);
-    xcb_flush(c_);
+    if (motif == XCB_NONE) return makeError("the X server gives no atom for _MOTIF_WM_HINTS");
+    const auto refused =
+        owned(xcb_request_check(c_, xcb_change_property_checked(c_, XCB_PROP_MODE_REPLACE, window, motif, motif, 32, 5,
+                                                                hints)));
+    if (refused)
+        return makeError("the X server refused the window's frame hints (error " +
+                         std::to_string(refused->error_code) + ")");
+    return {};
 }
 
 ActiveWindowWatch::ActiveWindowWatch(WindowManager& wm) : wm_(wm), netActive_(wm.atom("_NET_ACTIVE_WINDOW")) {

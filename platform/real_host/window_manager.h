@@ -57,8 +57,9 @@ public:
     // the answer; nullopt when it does not answer. Only for a window manager
     // that supports() the request.
     std::optional<QMargins> requestFrameExtents(xcb_window_t window);
-    // Names every frame part of a window in its _MOTIF_WM_HINTS.
-    void setFrameParts(xcb_window_t window, const WindowDecorations& parts);
+    // Names every frame part of a window in its _MOTIF_WM_HINTS; an error
+    // when the server refuses the property.
+    Status setFrameParts(xcb_window_t window, const WindowDecorations& parts);
 
 private:
     xcb_connection_t* c_;

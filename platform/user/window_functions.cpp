@@ -14,11 +14,12 @@ int SetWindowPos(HWND window, int insertAfter, int x, int y, int width, int heig
     QWidget* widget = forms::windowFromHandle(window);
     if (!widget) return 0;
     QWidget* top = widget->window();
-    if (insertAfter == HWND_TOPMOST) host().setTopmost(*top, true);
-    else if (insertAfter == HWND_NOTOPMOST) host().setTopmost(*top, false);
+    Status ordered;
+    if (insertAfter == HWND_TOPMOST) ordered = host().setTopmost(*top, true);
+    else if (insertAfter == HWND_NOTOPMOST) ordered = host().setTopmost(*top, false);
     if (!(flags & SWP_NOMOVE)) top->move(x, y);
     if (!(flags & SWP_NOSIZE)) top->resize(width, height);
-    return 1;
+    return ordered ? 1 : 0;
 }
 
 HWND GetActiveWindow() {

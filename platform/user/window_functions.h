@@ -19,7 +19,9 @@ inline constexpr int LB_RESETCONTENT = 0x0405;
 
 // Changes a top-level window's stacking class (HWND_TOPMOST or
 // HWND_NOTOPMOST) and, unless the flags say otherwise, its position and size
-// in pixels. Returns nonzero on success.
+// in pixels. Returns nonzero on success; 0 for a window that is not one of
+// the program's, or an order that nothing keeps here (the host's
+// setTopmost failed), which still moves and sizes the window.
 int SetWindowPos(HWND window, int insertAfter, int x, int y, int width, int height, int flags);
 // The program's own active top-level window, 0 when another application is active.
 HWND GetActiveWindow();

@@ -45,6 +45,20 @@ TEST_F(WindowFunctionsTest, ResetContentEmptiesAListBoxAndNothingElse) {
     EXPECT_EQ(f3.File1.ListCount(), files);
 }
 
+// SetWindowPos moves the window whatever becomes of the order, and says
+// whether the order was kept.
+TEST_F(WindowFunctionsTest, AnOrderNothingKeepsStillMovesTheWindowAndReturnsZero) {
+    startProgram();
+    QWidget& main = *form3().window();
+    host_->topmostResult = makeUnsupported("the window manager keeps no window above the others");
+    EXPECT_EQ(SetWindowPos(form3().hWnd(), HWND_TOPMOST, 40, 30, 0, 0, SWP_NOSIZE), 0);
+    EXPECT_EQ(main.pos(), QPoint(40, 30));
+    host_->topmostResult = {};
+    EXPECT_EQ(SetWindowPos(form3().hWnd(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE), 1);
+    EXPECT_EQ(main.pos(), QPoint(40, 30));
+    EXPECT_EQ(SetWindowPos(0, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE), 0) << "not one of our windows";
+}
+
 TEST_F(WindowFunctionsTest, ActiveWindowIsOneOfOursOrNone) {
     startProgram();
     host_->active = form2().window();

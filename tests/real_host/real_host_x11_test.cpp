@@ -93,11 +93,58 @@ TEST_F(RealHostOnX, TopmostChangesTheWindowManagersStateOfTheSameWindow) {
         return std::find(state.begin(), state.end(), above) != state.end();
     };
     EXPECT_FALSE(hasAbove());
-    host.setTopmost(window, true);
+    kestrelle::Status ordered = host.setTopmost(window, true);
+    EXPECT_TRUE(ordered.ok()) << ordered.error().message;
     EXPECT_TRUE(waitFor(hasAbove)) << "_NET_WM_STATE_ABOVE not set";
     EXPECT_EQ(static_cast<xcb_window_t>(window.winId()), id) << "the window was recreated";
-    host.setTopmost(window, false);
+    ordered = host.setTopmost(window, false);
+    EXPECT_TRUE(ordered.ok()) << ordered.error().message;
     EXPECT_TRUE(waitFor([&] { return !hasAbove(); })) << "_NET_WM_STATE_ABOVE not cleared";
+}
+
+// The root's _NET_SUPPORTED taken away for a while, as on a server with no
+// window manager (or one without the state), and put back as it was.
+class WithoutWindowManagerFeatures {
+public:
+    WithoutWindowManagerFeatures() {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+        root_ = root;
+        saved_ = property(root, "_NET_SUPPORTED");
+        xcb_delete_property(connection(), root, atom("_NET_SUPPORTED"));
+        xcb_flush(connection());
+    }
+    ~WithoutWindowManagerFeatures() {
+        xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, root_, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(saved_.size()), saved_.data());
+        xcb_flush(connection());
+    }
+    WithoutWindowManagerFeatures(const WithoutWindowManagerFeatures&) = delete;
+    WithoutWindowManagerFeatures& operator=(const WithoutWindowManagerFeatures&) = delete;
+    bool held() const { return !saved_.empty(); }
+
+private:
+    xcb_window_t root_ = XCB_NONE;
+    std::vector<std::uint32_t> saved_;
+};
+
+// What stacking and frame requests say when they cannot be met: a window
+// that is not a top-level one is an error, and a window manager that keeps
+// no window above the others leaves the request marked but says so.
+TEST_F(RealHostOnX, StackingAndFrameRequestsThatCannotBeMetSaySo) {
+    QWidget window;
+    QWidget child(&window);
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    EXPECT_EQ(host.setTopmost(child, true).error().kind, kestrelle::ErrorKind::Failed);
+    EXPECT_EQ(host.decorate(child, kestrelle::WindowDecorations{}).error().kind, kestrelle::ErrorKind::Failed);
+
+    const WithoutWindowManagerFeatures without;
+    ASSERT_TRUE(without.held()) << "openbox names no features";
+    const kestrelle::Status ordered = host.setTopmost(window, true);
+    ASSERT_FALSE(ordered.ok());
+    EXPECT_EQ(ordered.error().kind, kestrelle::ErrorKind::Unsupported) << ordered.error().message;
+    EXPECT_TRUE(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint)) << "the window is not marked";
 }
 
 TEST_F(RealHostOnX, ActiveWindowFollowsTheXServer) {
@@ -241,7 +288,8 @@ TEST_F(RealHostOnX, AMessageBoxIsCentredAtItsFinalSizeAndWhollyOnTheScreen) {
 
 TEST_F(RealHostOnX, DecorationsNameEveryFramePart) {
     QWidget window;
-    host.decorate(window, kestrelle::WindowDecorations{false, false, false, false});
+    const kestrelle::Status decorated = host.decorate(window, kestrelle::WindowDecorations{false, false, false, false});
+    ASSERT_TRUE(decorated.ok()) << decorated.error().message;
     const auto hints = property(static_cast<xcb_window_t>(window.winId()), "_MOTIF_WM_HINTS");
     ASSERT_EQ(hints.size(), 5u);
     EXPECT_EQ(hints[0], 3u) << "functions and decorations both given";

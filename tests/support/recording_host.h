@@ -132,10 +132,13 @@ public:
         return wallpaperResult;
     }
     std::vector<QRect> monitors() const override { return monitorRects; }
-    void setTopmost(QWidget&, bool topmost) override {
+    Status setTopmost(QWidget&, bool topmost) override {
         trace.push_back(topmost ? "setTopmost on" : "setTopmost off");
+        if (!topmostResult) return topmostResult;
         topmostState = topmost;
+        return {};
     }
+    Status topmostResult;
     QWidget* activeWindow() const override { return active; }
     // Another application's window was active since the activation check
     // last asked, though the active window may be the program's again.
