@@ -254,7 +254,10 @@ Result<std::string> RotateWallpaper(const RotationRequest& request,
     }
     if (!chosen) return makeError("none of the pictures in " + from + " or below it can be loaded");
 
-    if (Status installed = InstallViewerPicture(); !installed) return installed.error();
+    // A picture that will not come back at the next login shows all the
+    // same: the rotation goes on from it, and then says so.
+    const Status installed = InstallViewerPicture();
+    if (!installed && installed.error().kind != ErrorKind::Incomplete) return installed.error();
     std::vector<ProfileEntry> entriesToWrite = {{kSection, "RotateFrom", from},
                                                 {kSection, "RotateOrder", orderName(request.order)},
                                                 {kSection, "RotateLast", chosen->entry.path}};
@@ -262,6 +265,7 @@ Result<std::string> RotateWallpaper(const RotationRequest& request,
     if (Status recorded = writeProfileStrings(entriesToWrite); !recorded)
         return makeError("the wallpaper is " + chosen->entry.path + " now, but " + profileNameForUser() +
                          " cannot record it for the next change: " + recorded.error().message);
+    if (!installed) return installed.error();
     return chosen->entry.path;
 }
 

@@ -45,7 +45,8 @@ struct RotationRequest {
 // or why nothing was: no place, a place that cannot be read, no picture
 // there, none that loads, or the installation's own error (whose text is
 // "Change Kestrelle"'s message). WIN.INI's [Kestrelle] keys change only when
-// a picture was installed.
+// a picture was installed; a picture installed that will not come back at the
+// next login is recorded, and the error of the kind Incomplete says so.
 Result<std::string> RotateWallpaper(const RotationRequest& request,
                                     const std::function<void(const std::string& message)>& skipped);
 

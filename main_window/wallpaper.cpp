@@ -9,7 +9,9 @@
 // that stood there before, WIN.INI as it was. A desktop that cannot be set
 // here at all, or whose component is not running, is the exception: the
 // bitmap and WIN.INI keep the new choice, for the user to pick the file in
-// the desktop's own settings or to see when the desktop starts.
+// the desktop's own settings or to see when the desktop starts. So is a
+// login entry that cannot be written: the desktop shows the new wallpaper,
+// and the message says that it will not come back at the next login.
 
 #include "app/program.h"
 #include "main_window/form3.h"
@@ -158,11 +160,12 @@ Status InstallViewerPicture() {
                                   undo(true)));
     }
     if (Status applied = systemParametersInfo(SPI_SETDESKWALLPAPER, 0, path, SPIF_UPDATEINIFILE); !applied) {
-        // A desktop whose wallpaper cannot be set here was not touched, and
-        // one whose component is not running keeps the new wallpaper for
-        // when it starts: the bitmap and WIN.INI keep the new choice, so
-        // that the user can pick the file in the desktop's own settings, or
-        // will see it, as the message says.
+        // A desktop whose wallpaper cannot be set here was not touched, one
+        // whose component is not running keeps the new wallpaper for when it
+        // starts, and one whose login entry cannot be written shows it: the
+        // bitmap and WIN.INI keep the new choice, so that the user can pick
+        // the file in the desktop's own settings, or sees it, as the message
+        // says.
         if (applied.error().kind != ErrorKind::Failed)
             return Error{sentence(applied.error().message), applied.error().kind};
         return report(failure("Can't set the desktop wallpaper", applied.error().message, undo(true)));
@@ -174,8 +177,14 @@ void Form3::Command1_Click() {
     const int savedPointer = Screen().MousePointer();
     Screen().setMousePointer(kPointerHourglass);
     Status installed = InstallViewerPicture();
-    // A rotation the user has set up goes on from the picture chosen here.
-    if (installed) installed = RecordChosenWallpaper(program().PreviewSource);
+    // A rotation the user has set up goes on from the picture chosen here,
+    // also one that will not come back at the next login; one message says
+    // all that went wrong.
+    if (installed || installed.error().kind == ErrorKind::Incomplete) {
+        if (Status recorded = RecordChosenWallpaper(program().PreviewSource); !recorded)
+            installed = installed ? recorded
+                                  : makeIncomplete(installed.error().message + " " + recorded.error().message);
+    }
     Screen().setMousePointer(savedPointer);
     if (!installed) MsgBox(installed.error().message, kOkOnly);
 }

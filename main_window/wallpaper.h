@@ -18,7 +18,10 @@ namespace kestrelle {
 // and the error is the whole text for the user (what failed, why, and what
 // became of the bitmap and WIN.INI). A desktop that cannot be set here at all
 // gives an Unsupported error, one whose component is not running a Deferred
-// one, and in both the bitmap and WIN.INI keep the new choice.
+// one, and in both the bitmap and WIN.INI keep the new choice; a picture
+// that the desktop shows but that will not come back at the next login (its
+// login entry could not be written) gives an Incomplete one, and the change
+// stands too.
 Status InstallViewerPicture();
 
 }  // namespace kestrelle

@@ -20,6 +20,9 @@ enum class ErrorKind {
     // effect later (a desktop keeps the new wallpaper in its settings and
     // shows it once its own component runs).
     Deferred,
+    // Done, short of a part of it that failed: what was done stands (the
+    // wallpaper is set, but it will not be set again at the next login).
+    Incomplete,
 };
 
 struct Error {
@@ -69,5 +72,6 @@ private:
 inline Error makeError(std::string message) { return Error{std::move(message)}; }
 inline Error makeUnsupported(std::string message) { return Error{std::move(message), ErrorKind::Unsupported}; }
 inline Error makeDeferred(std::string message) { return Error{std::move(message), ErrorKind::Deferred}; }
+inline Error makeIncomplete(std::string message) { return Error{std::move(message), ErrorKind::Incomplete}; }
 
 }  // namespace kestrelle

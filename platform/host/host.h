@@ -134,7 +134,11 @@ public:
     virtual Status putClipboardImage(const QImage& image) = 0;
 
     // --- the desktop ---
-    // Makes the picture the wallpaper of the user's real desktop.
+    // Makes the picture the wallpaper of the user's real desktop. An error
+    // of the kind Unsupported where the desktop's wallpaper cannot be set
+    // here at all; of the kind Incomplete, its message a sentence for the
+    // user, where the desktop shows the picture but what was to keep it
+    // after the next login could not be arranged.
     virtual Status setDesktopWallpaper(const WallpaperRequest& request) = 0;
     // The monitors of the desktop, in device pixels on the one screen they
     // make up; none when the host cannot tell.

@@ -241,11 +241,12 @@ Status RealHost::setDesktopWallpaper(const WallpaperRequest& request) {
     if (applied.ok()) followScreenChanges(request);
     if (!applied.ok() || !request.keepAtLogin || wallpaper_->remembersWallpaper()) return applied;
     // The desktop shows the picture now, so the change stands either way; a
-    // login entry that cannot be written only means it will not come back.
+    // login entry that cannot be written means it will not come back, which
+    // the user is told.
     const Status entry = autostart::install(*this, QCoreApplication::applicationFilePath().toStdString());
     if (!entry.ok())
-        qWarning("kestrelle: the wallpaper will not be set again at the next login: %s",
-                 entry.error().message.c_str());
+        return makeIncomplete("The wallpaper is set, but it will not come back at the next login: " +
+                              entry.error().message + ".");
     return applied;
 }
 

@@ -56,11 +56,12 @@ Status systemParametersInfo(int action, int uiParam, const std::string& paramete
     request.keepAtLogin = (flags & SPIF_UPDATEINIFILE) != 0;
     if (Status scalable = checkScalable(request); !scalable) return scalable;
     if (Status applied = host().setDesktopWallpaper(request); !applied) {
-        // A desktop that cannot be set here refused nothing, and one whose
-        // component is not running keeps the choice for when it starts: the
-        // choice is recorded all the same, as it stands for the bitmap the
-        // user is sent to or will see. A desktop that refused leaves no
-        // record.
+        // A desktop that cannot be set here refused nothing, one whose
+        // component is not running keeps the choice for when it starts, and
+        // one that shows it but will not be given it again at the next login
+        // took it: the choice is recorded all the same, as it stands for the
+        // bitmap the user is sent to or sees. A desktop that refused leaves
+        // no record.
         if (applied.error().kind == ErrorKind::Failed || !(flags & SPIF_UPDATEINIFILE)) return applied;
         if (Status recorded = writeProfileString("Desktop", "Wallpaper", parameter); !recorded)
             return Error{applied.error().message + " It cannot be recorded in " + profileNameForUser() +

@@ -23,7 +23,11 @@ inline constexpr int SPIF_UPDATEINIFILE = 1;
 // WIN.INI ([Desktop] Wallpaper), and on a desktop that forgets its wallpaper
 // at the end of the session, a login entry sets it again
 // (platform/autostart); when the desktop refuses, nothing is recorded. The
-// error is the end of a sentence for the user: what failed and why.
+// error is the end of a sentence for the user: what failed and why. An
+// error of another kind than Failed (the desktop cannot be set here, shows
+// the picture once its component runs, or shows it but its login entry
+// cannot be written) is the host's whole message, and WIN.INI records the
+// file all the same.
 Status systemParametersInfo(int action, int uiParam, const std::string& parameter, int flags);
 
 // What the desktop is asked to show for a bitmap (a host path), as WIN.INI

@@ -5,7 +5,8 @@
 # X server, as at the next login, the entry's own command line puts the
 # picture back on the root window without a window; "kestrelle --restore
 # --forget" removes the entry; where the entry cannot be written, "Change
-# Kestrelle" still changes the wallpaper and says why it will not come back.
+# Kestrelle" still changes the wallpaper, and its message says why it will
+# not come back.
 # The program runs with its default drives and Windows directory under the
 # private HOME, as a user's login has them.
 #
@@ -113,11 +114,10 @@ click_object "check box" Tile "Kestrelle 4.0 (tm)"
 press_button "Change Kestrelle"
 centred_in_winini() { tr -d '\r' <"$winini" | grep -qx 'TileWallPaper=0' || { echo "WIN.INI lacks TileWallPaper=0"; return 1; }; }
 expect_within 300 centred_in_winini
-said_why() {
-    grep -q "will not be set again at the next login" "$work/kestrelle.log" ||
-        { echo "the program did not say that the login entry could not be written"; return 1; }
-}
-expect_within 300 said_why
+read_message
+expected="The wallpaper is set, but it will not come back at the next login: can't create the folder $HOME/.config/autostart: Not a directory."
+[[ $message == "$expected" ]] || fail "the message says: $message"
+answer_message OK
 press_button Exit
 expect_ended "Exit"
 # With the program's windows gone, the root window shows the picture centred

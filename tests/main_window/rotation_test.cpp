@@ -301,5 +301,33 @@ TEST_F(RotationTest, ChangeKestrelleMovesARotationOnOnly) {
     EXPECT_EQ(*change.result, "c:\\pics\\b.bmp");
 }
 
+// A picture that the desktop shows but that will not come back at the next
+// login (its login entry could not be written) is a change made: the
+// rotation goes on from it and says why it will not come back, and so does
+// "Change Kestrelle" with a rotation set up, in its one message.
+TEST_F(RotationTest, APictureThatWillNotComeBackAtLoginStillMovesTheRotationOn) {
+    picture("pics/b.bmp", qRgb(200, 0, 0));
+    picture("pics/d.bmp", qRgb(0, 200, 0));
+    const std::string notAtLogin = "The wallpaper is set, but it will not come back at the next login: can't create "
+                                   "the folder /x/autostart: Not a directory.";
+    host_->wallpaperResult = makeIncomplete(notAtLogin);
+    Change change = rotate("c:\\pics");
+    ASSERT_FALSE(change.result.ok());
+    EXPECT_EQ(change.result.error().kind, ErrorKind::Incomplete);
+    EXPECT_EQ(change.result.error().message, notAtLogin);
+    EXPECT_EQ(installed(), "c:\\pics\\b.bmp");
+    EXPECT_EQ(profileString("Kestrelle", "RotateLast", ""), "c:\\pics\\b.bmp");
+    change = rotate("");
+    EXPECT_EQ(installed(), "c:\\pics\\d.bmp") << "the rotation stood still";
+
+    host_->workingDir = driveC_ / "pics";
+    startProgram();  // previews c:\pics\b.bmp
+    host_->messageBoxes.clear();
+    form3().Command1.press();
+    ASSERT_EQ(host_->messageBoxes.size(), 1u);
+    EXPECT_EQ(host_->messageBoxes[0].text, notAtLogin);
+    EXPECT_EQ(profileString("Kestrelle", "RotateLast", ""), "c:\\pics\\b.bmp");
+}
+
 }  // namespace
 }  // namespace kestrelle::testing

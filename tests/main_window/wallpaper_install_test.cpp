@@ -523,6 +523,47 @@ TEST_F(InstallTest, ADesktopThatDoesNotShowItNowKeepsTheNewBitmapTheMessageNames
     }
 }
 
+// Where the login entry cannot be written, the desktop shows the new
+// wallpaper all the same: the bitmap and WIN.INI keep the change, and the
+// one message, the host's, says that it will not come back at the next
+// login; when WIN.INI cannot record the file either, the message adds that.
+TEST_F(InstallTest, ALoginEntryThatCannotBeWrittenIsSaidAndTheChangeStands) {
+    std::filesystem::create_directories(windows_);
+    ASSERT_TRUE(picture::writeBitmapFile(pattern(5, 3), installed()).ok());
+    const std::string notAtLogin = "The wallpaper is set, but it will not come back at the next login: can't create "
+                                   "the folder " + (root_ / "config" / "autostart").string() + ": Not a directory.";
+    host_->wallpaperResult = makeIncomplete(notAtLogin);
+    startWith({{"a.bmp", pattern(23, 17)}});
+    for (const bool recordFails : {false, true}) {
+        SCOPED_TRACE(recordFails ? "WIN.INI cannot record it" : "WIN.INI records it");
+        std::ofstream(winIni(), std::ios::binary | std::ios::trunc) << kOldWinIni;
+        ASSERT_TRUE(picture::writeBitmapFile(pattern(5, 3), installed()).ok());
+        const std::string oldBitmap = contentsOf(installed());
+        forms::runHandler([] { form3().TileChecked.setValue(1); });
+        auto writes = std::make_shared<int>(0);
+        if (recordFails) {
+            setReplaceFaultForTesting([writes](ReplaceStep step, const std::filesystem::path& target) {
+                return target.filename() == "WIN.INI" && step == ReplaceStep::Rename && ++*writes == 2;
+            });
+        }
+        host_->messageBoxes.clear();
+
+        clickChange();
+        setReplaceFaultForTesting({});
+
+        ASSERT_EQ(host_->messageBoxes.size(), 1u);
+        EXPECT_EQ(host_->messageBoxes[0].text,
+                  recordFails ? notAtLogin + " It cannot be recorded in w:\\WIN.INI (" + winIni().string() +
+                                    ") either: Input/output error."
+                              : notAtLogin);
+        EXPECT_EQ(pixelsOf(installed()), viewerPixels());
+        EXPECT_NE(contentsOf(installed()), oldBitmap);
+        EXPECT_EQ(winIniValue("Desktop", "TileWallPaper"), "1");
+        EXPECT_EQ(winIniValue("Desktop", "Wallpaper"), recordFails ? "w:\\OLD.BMP" : "w:\\RIZOZIRE.BMP");
+        EXPECT_EQ(namesIn(windows_), (std::set<std::string>{"RIZOZIRE.BMP", "WIN.INI"}));
+    }
+}
+
 // The bitmap is the program's own file: a link in its place is replaced,
 // and what it led to is never written.
 TEST_F(InstallTest, ALinkInTheBitmapsPlaceIsReplacedNeverWrittenThrough) {
