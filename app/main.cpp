@@ -177,11 +177,12 @@ int runWindows(const QString& programName, const CommandLine& line) {
     // The host comes before the display so that the folder the program starts
     // in is read, on a thread of its own, while the display opens (mostly
     // waiting for the X server): in a folder of many pictures the start then
-    // takes little longer than in a folder of a few.
+    // takes little longer than in a folder of a few. Its thread is done
+    // before the host goes.
     kestrelle::setHost(std::make_unique<kestrelle::RealHost>());
     reportDriveSetting();
     kestrelle::removeLeftoverTemporaries();
-    kestrelle::readStartFolderAhead();
+    const kestrelle::StartFolderAhead startFolderAhead;
     std::string failure;
     // Qt reads its own options; the program's were read already.
     const QString platform = line.platform.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : line.platform;

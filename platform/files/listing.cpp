@@ -24,36 +24,66 @@ namespace fs = std::filesystem;
 namespace {
 
 // The masks of the pattern asked for last: the lists ask with the same
-// pattern folder after folder.
-const NameMasks& masksOf(std::string_view patterns) {
-    static std::string last;
-    static std::optional<NameMasks> masks;
-    if (!masks || last != patterns) {
-        last.assign(patterns);
-        masks.emplace(patterns);
+// pattern folder after folder. Each caller holds the masks it was given, so
+// another pattern asked for meanwhile replaces nothing it uses.
+class LastMasks {
+public:
+    std::shared_ptr<const NameMasks> of(std::string_view patterns) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!masks_ || pattern_ != patterns) {
+            pattern_.assign(patterns);
+            masks_ = std::make_shared<const NameMasks>(patterns);
+        }
+        return masks_;
     }
-    return *masks;
+
+private:
+    std::mutex lock_;
+    std::string pattern_;
+    std::shared_ptr<const NameMasks> masks_;
+};
+
+std::shared_ptr<const NameMasks> masksOf(std::string_view patterns) {
+    static LastMasks last;
+    return last.of(patterns);
 }
 
 // Where folders read before lie on the host, by key: a folder's read tells
 // where each of its subfolders is, so going down a drive translates no path
 // name by name again. A stale entry only costs the translation it saves.
-std::unordered_map<std::string, fs::path>& knownHostFolders() {
-    static std::unordered_map<std::string, fs::path> known;
-    return known;
-}
-
-// Notes where the subfolders of a read lie.
-void learnSubfolders(const std::string& parentKey, const FolderContents& contents) {
-    auto& known = knownHostFolders();
-    if (known.size() > 200000) known.clear();  // a bound, not a policy
-    const std::string separator = dos::isRoot(contents.dosFolder) ? "" : "\\";
-    for (std::size_t i = 0; i < contents.folders.size(); ++i) {
-        const std::string& name = contents.foldersOnDisk[i];
-        if (!name.empty())
-            known.insert_or_assign(parentKey + separator + names::foldCase(contents.folders[i]),
-                                   fs::path(contents.hostFolder) / name);
+class KnownHostFolders {
+public:
+    std::optional<fs::path> find(const std::string& key) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto it = known_.find(key);
+        if (it == known_.end()) return std::nullopt;
+        return it->second;
     }
+    void forget(const std::string& key) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        known_.erase(key);
+    }
+    // Notes where the subfolders of a read lie.
+    void learnSubfolders(const std::string& parentKey, const FolderContents& contents) {
+        const std::string separator = dos::isRoot(contents.dosFolder) ? "" : "\\";
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (known_.size() > 200000) known_.clear();  // a bound, not a policy
+        for (std::size_t i = 0; i < contents.folders.size(); ++i) {
+            const std::string& name = contents.foldersOnDisk[i];
+            if (!name.empty())
+                known_.insert_or_assign(parentKey + separator + names::foldCase(contents.folders[i]),
+                                        fs::path(contents.hostFolder) / name);
+        }
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<std::string, fs::path> known_;
+};
+
+KnownHostFolders& knownHostFolders() {
+    static KnownHostFolders known;
+    return known;
 }
 
 // A read that failed: a drive that stopped answering says so rather than
@@ -89,16 +119,18 @@ MadeRead makeRead(DirectoryListing listing, std::string normal, fs::path hostFol
 FolderRead keepRead(const std::string& key, MadeRead made) {
     auto contents = std::make_shared<FolderContents>(std::move(made.contents));
     if (!made.names.empty()) knowFolderNames(contents->hostFolder, made.stamp, std::move(made.names));
-    learnSubfolders(key, *contents);
+    knownHostFolders().learnSubfolders(key, *contents);
     FolderRead shared = std::move(contents);
     FolderReadScope::keep(key, shared);
     return shared;
 }
 
+}  // namespace
+
 // The start folder's read ahead: made by its thread, taken (or dropped) by
 // the thread reading for the lists (the user-interface thread, or one that
-// reads while it waits), which alone holds `pending`.
-struct StartRead {
+// reads while it waits).
+struct StartFolderAhead::Read {
     std::mutex guard;
     std::condition_variable finished;
     bool done = false;
@@ -106,15 +138,41 @@ struct StartRead {
     std::string key;
     std::optional<Result<MadeRead>> made;
 };
-std::shared_ptr<StartRead>& pendingStartRead() {
-    static std::shared_ptr<StartRead> pending;
-    return pending;
+
+namespace {
+
+// The start folder's read that the next read through this layer may take,
+// while its StartFolderAhead lives.
+class OfferedStartRead {
+public:
+    void offer(std::shared_ptr<StartFolderAhead::Read> read) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        offered_ = std::move(read);
+    }
+    std::shared_ptr<StartFolderAhead::Read> take() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return std::exchange(offered_, nullptr);
+    }
+    // Withdraws the read, if it is still the one offered.
+    void withdraw(const StartFolderAhead::Read* read) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (offered_.get() == read) offered_.reset();
+    }
+
+private:
+    std::mutex lock_;
+    std::shared_ptr<StartFolderAhead::Read> offered_;
+};
+
+OfferedStartRead& offeredStartRead() {
+    static OfferedStartRead offered;
+    return offered;
 }
 
 // The start folder's read when `key` is its key: waits for it to be made.
 // Any call drops the read ahead, taken or not.
 std::optional<Result<MadeRead>> takeStartRead(const std::string& key) {
-    const std::shared_ptr<StartRead> state = std::exchange(pendingStartRead(), nullptr);
+    const std::shared_ptr<StartFolderAhead::Read> state = offeredStartRead().take();
     if (!state) return std::nullopt;
     std::unique_lock<std::mutex> lock(state->guard);
     std::optional<Result<MadeRead>> made;
@@ -141,14 +199,12 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
         if (auto kept = FolderReadScope::find(key)) return kept;
     }
 
-    auto& known = knownHostFolders();
-    std::optional<fs::path> hostFolder;
-    if (auto it = known.find(key); it != known.end()) hostFolder = it->second;
+    std::optional<fs::path> hostFolder = knownHostFolders().find(key);
     Result<DirectoryListing> listing = makeError(std::string());
     if (hostFolder) {
         listing = host().readDirectory(*hostFolder);
         if (!listing) {
-            known.erase(key);
+            knownHostFolders().forget(key);
             hostFolder.reset();
         }
     }
@@ -167,7 +223,7 @@ Result<FolderRead> read(const DriveMap& map, std::string_view dosFolder, bool fr
 
 }  // namespace
 
-void readStartFolderAhead() {
+StartFolderAhead::StartFolderAhead() {
     const DriveMap& map = driveMap();
     const std::string start = startFolder();
     const auto letter = dos::driveLetter(start);
@@ -176,32 +232,52 @@ void readStartFolderAhead() {
     std::string normal = dos::normalise(start);
     auto hostFolder = map.toHost(normal);
     if (!hostFolder) return;
-    auto state = std::make_shared<StartRead>();
-    state->key = folderKey(drive->folder, normal);
-    // The thread holds the state with the user-interface thread, which may
-    // drop it first; one that cannot be started leaves nothing to take. The
-    // host is looked up here: the thread's first step uses it, long before a
-    // program that cannot open its display ends.
-    Host& reader = host();
+    auto read = std::make_shared<Read>();
+    read->key = folderKey(drive->folder, normal);
+    // The thread shares the read with whoever takes it; one that cannot be
+    // started leaves nothing to take. It reads through the host set now,
+    // which outlives this object, and this object outlives the thread.
+    const Host& reader = host();
     try {
-        std::thread([state, &reader, normal = std::move(normal), hostFolder = std::move(*hostFolder),
-                     driveFolder = drive->folder]() mutable {
+        thread_ = std::jthread([read, &reader, normal = std::move(normal), hostFolder = std::move(*hostFolder),
+                                driveFolder = drive->folder](const std::stop_token& stop) mutable {
             Result<DirectoryListing> listing = reader.readDirectory(hostFolder);
             std::optional<Result<MadeRead>> made;
-            if (listing) made.emplace(makeRead(std::move(*listing), std::move(normal), std::move(hostFolder), driveFolder));
-            else made.emplace(listing.error());
-            const std::lock_guard<std::mutex> lock(state->guard);
-            if (!state->dropped) state->made = std::move(made);
-            state->done = true;
-            state->finished.notify_all();
-        }).detach();
+            // A read no one will take is not made into the lists' contents.
+            const bool wanted = !stop.stop_requested() && [&] {
+                const std::lock_guard<std::mutex> lock(read->guard);
+                return !read->dropped;
+            }();
+            if (wanted) {
+                if (listing)
+                    made.emplace(makeRead(std::move(*listing), std::move(normal), std::move(hostFolder), driveFolder));
+                else
+                    made.emplace(listing.error());
+            }
+            const std::lock_guard<std::mutex> lock(read->guard);
+            if (!read->dropped) read->made = std::move(made);
+            read->done = true;
+            read->finished.notify_all();
+        });
     } catch (const std::system_error&) {
         return;
     }
-    pendingStartRead() = std::move(state);
+    read_ = std::move(read);
+    offeredStartRead().offer(read_);
 }
 
-bool matchesPattern(std::string_view name, std::string_view patterns) { return masksOf(patterns).matches(name); }
+StartFolderAhead::~StartFolderAhead() {
+    if (!read_) return;
+    offeredStartRead().withdraw(read_.get());
+    {
+        const std::lock_guard<std::mutex> lock(read_->guard);
+        read_->dropped = true;
+        read_->made.reset();
+    }
+    // thread_ asks its thread to stop and waits for it as it goes.
+}
+
+bool matchesPattern(std::string_view name, std::string_view patterns) { return masksOf(patterns)->matches(name); }
 
 bool holdsFilesFor(const FolderContents& contents, std::string_view patterns) {
     return contents.everyFile() || *contents.pickedPattern == patterns;
@@ -209,7 +285,8 @@ bool holdsFilesFor(const FolderContents& contents, std::string_view patterns) {
 
 std::vector<std::string> matchingFiles(const FolderContents& contents, std::string_view patterns) {
     if (contents.pickedPattern && *contents.pickedPattern == patterns) return contents.picked;
-    const NameMasks& masks = masksOf(patterns);
+    const auto held = masksOf(patterns);
+    const NameMasks& masks = *held;
     std::vector<std::string> out;
     for (const auto& name : contents.everyFile() ? contents.files : contents.picked)
         if (masks.matches(name)) out.push_back(name);
@@ -220,7 +297,8 @@ std::shared_ptr<const std::vector<std::string>> sharedMatchingFiles(const Folder
                                                                     std::string_view patterns) {
     const FolderContents& contents = *read;
     if (contents.pickedPattern && *contents.pickedPattern == patterns) return {read, &contents.picked};
-    const NameMasks& masks = masksOf(patterns);
+    const auto held = masksOf(patterns);
+    const NameMasks& masks = *held;
     const auto& candidates = contents.everyFile() ? contents.files : contents.picked;
     const auto firstMiss = std::find_if_not(candidates.begin(), candidates.end(),
                                             [&](const std::string& name) { return masks.matches(name); });

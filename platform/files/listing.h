@@ -12,15 +12,25 @@
 // A folder is read from the disk in one pass (the host's directory read),
 // which gives both its subfolders and its files; while a FolderReadScope is
 // open, every list that reads the same folder gets that one read. The folder
-// the program starts in can be read ahead (readStartFolderAhead); a walk of
-// a drive reads its folders ahead itself (folder_walk_ahead.h) and hands each
+// the program starts in can be read ahead (StartFolderAhead); a walk of a
+// drive reads its folders ahead itself (folder_walk_ahead.h) and hands each
 // read to the lists that show it.
+//
+// What the reads remember between calls (the masks of the pattern asked for
+// last, where folders read before lie on the host, the start folder's read
+// ahead) is kept under locks of its own, so reads may run on several threads
+// at once; the open scopes are the user-interface thread's
+// (folder_read_scope.h), and a read on another thread while one is open is
+// for a thread the user-interface thread waits for
+// (platform/forms/folder_reading.h).
 
 #include "platform/common/result.h"
 #include "platform/files/folder_contents.h"
 
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -37,13 +47,31 @@ Result<FolderRead> rereadFolder(const DriveMap& map, std::string_view dosFolder)
 // Reads the folder the program starts in (startFolder) on a thread of its
 // own, and makes it into what the lists show there, while the caller goes on
 // (the program opens its display meanwhile, which is mostly waiting for the
-// X server). The first read of that folder through this layer takes it,
-// waiting for it if it is not done; a read of any other folder, or a fresh
-// read of that one, first drops it, so it never stands in for a later read.
-// For the user-interface thread, once the host is set; nothing happens when
-// the start folder's drive is known not to answer or its folder cannot be
-// found (the lists' own read then says why).
-void readStartFolderAhead();
+// X server). While the object lives, the first read of that folder through
+// this layer takes it, waiting for it if it is not done; a read of any other
+// folder, or a fresh read of that one, first drops it, so it never stands in
+// for a later read.
+//
+// The object owns its thread, which reads through the host set when the
+// object was made: the host must outlive the object, whose end waits for a
+// read still under way (a dropped one too) and keeps nothing of it. Made on
+// the user-interface thread, once the host is set; nothing is read when the
+// start folder's drive is known not to answer or its folder cannot be found
+// (the lists' own read then says why).
+class StartFolderAhead {
+public:
+    StartFolderAhead();
+    ~StartFolderAhead();
+    StartFolderAhead(const StartFolderAhead&) = delete;
+    StartFolderAhead& operator=(const StartFolderAhead&) = delete;
+
+    // The read shared between the thread and the one that takes it.
+    struct Read;
+
+private:
+    std::shared_ptr<Read> read_;
+    std::jthread thread_;  // last: it ends first
+};
 
 // The subfolders of a drive-letter folder ("c:\pics"), through driveMap().
 Result<std::vector<std::string>> listFolders(std::string_view dosFolder);

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace kestrelle {
 namespace {
@@ -389,6 +392,70 @@ TEST_F(ListingTree, FoldersThatCannotBeOpened) {
     }
     const auto notReady = listFolders(map, "d:\\");
     EXPECT_NE(notReady.error().message.find("not ready"), std::string::npos) << notReady.error().message;
+}
+
+// The start folder read ahead owns its thread. A read dropped by a read of
+// another folder first is still done when its object goes, so nothing reads
+// through the host after that; one taken is the lists' only read.
+TEST_F(ListingTree, TheStartFolderReadAheadIsDoneWhenItsObjectGoes) {
+    host->settings["KESTRELLE_DRIVES"] = "c=" + (tree / "c").string();
+    host->workingDir = tree / "c/pics";
+    resetDriveMap();
+    const std::string pics = (tree / "c/pics").string();
+    std::atomic<int> finished{0};
+    host->duringRead = [&](const std::filesystem::path& folder) {
+        if (folder.string() != pics) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ++finished;
+    };
+    {
+        const StartFolderAhead ahead;
+        ASSERT_TRUE(listFolders("c:\\").ok());
+    }
+    EXPECT_EQ(finished.load(), 1) << "the read ahead was still under way when its object went";
+
+    host->duringRead = {};
+    host->directoryReads.clear();
+    {
+        const StartFolderAhead ahead;
+        const auto files = listFiles("c:\\pics", kPictures);
+        ASSERT_TRUE(files.ok()) << files.error().message;
+        EXPECT_EQ(*files, (Names{"a.bmp", "b.bmp", "c.ico", "d.wmf", "e.rle", "in.bmp", "x.bmp", "zz.bmp",
+                                 "ünïcode.bmp"}));
+    }
+    EXPECT_EQ(host->directoryReads[pics], 1);
+}
+
+// What the reads remember between calls is kept under locks: reads of
+// different folders, each listing the files of its own pattern, on several
+// threads at once each get what one thread alone gets.
+TEST_F(ListingTree, ReadsOnSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
+    struct Ask {
+        const char* folder;
+        const char* patterns;
+    };
+    const Ask asks[] = {{"c:\\pics", "*.bmp"}, {"c:\\pics", "*.ico;*.rle"}, {"c:\\pics\\sub", "*.*"},
+                        {"c:\\", kPictures}};
+    std::vector<Names> alone;
+    for (const Ask& ask : asks) {
+        const auto files = listFiles(map, ask.folder, ask.patterns);
+        ASSERT_TRUE(files.ok()) << ask.folder << ": " << files.error().message;
+        alone.push_back(*files);
+    }
+    std::atomic<int> differing{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < std::size(asks); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const auto files = listFiles(map, asks[t].folder, asks[t].patterns);
+                if (!files || *files != alone[t] || !matchesPattern("x.bmp", "*.bmp") ||
+                    matchesPattern("x.ico", "*.bmp"))
+                    ++differing;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(differing.load(), 0);
 }
 
 }  // namespace

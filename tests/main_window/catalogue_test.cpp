@@ -689,7 +689,7 @@ TEST_F(CatalogueTest, TheStartFolderReadAheadIsTheStartsOnlyReadOfIt) {
     resetDriveMap();
     host_->directoryReads.clear();
 
-    readStartFolderAhead();
+    const StartFolderAhead ahead;
     startProgram();
 
     EXPECT_EQ(readsOf(driveC_ / "pics"), 1);
@@ -703,30 +703,31 @@ TEST_F(CatalogueTest, TheStartFolderReadAheadIsTheStartsOnlyReadOfIt) {
 // A read ahead that failed stands in for nothing: the lists' own read of the
 // folder reports it as it always does. One of another folder drops it: the
 // start folder's next read is a read of its own, which sees what was put
-// there since.
+// there since; the dropped read's thread is done when its object ends.
 TEST_F(CatalogueTest, AStartReadThatFailedOrWasDroppedStandsInForNothing) {
     host_->unreadableFolders.insert((driveC_ / "pics").string());
-    readStartFolderAhead();
-    const auto failed = readFolder("c:\\pics");
-    ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error().message.find("Permission denied"), std::string::npos) << failed.error().message;
-    EXPECT_EQ(readsOf(driveC_ / "pics"), 2) << "the thread's read and the list's own";
+    {
+        const StartFolderAhead ahead;
+        const auto failed = readFolder("c:\\pics");
+        ASSERT_FALSE(failed.ok());
+        EXPECT_NE(failed.error().message.find("Permission denied"), std::string::npos) << failed.error().message;
+        EXPECT_EQ(readsOf(driveC_ / "pics"), 2) << "the thread's read and the list's own";
+    }
     host_->unreadableFolders.clear();
     host_->directoryReads.clear();
 
     writeBitmap("other/o.bmp", pattern(3, 3));
-    readStartFolderAhead();
-    const auto other = readFolder("c:\\other");
-    ASSERT_TRUE(other.ok()) << other.error().message;
-    EXPECT_EQ((*other)->files, Names{"o.bmp"});
-    writeBitmap("pics/new.bmp", pattern(3, 3));
-    const auto again = readFolder("c:\\pics");
-    ASSERT_TRUE(again.ok()) << again.error().message;
-    EXPECT_EQ((*again)->files, Names{"new.bmp"});
-    // The thread's own read ends in its own time; the list read the folder
-    // besides it.
-    for (int i = 0; i < 1000 && readsOf(driveC_ / "pics") < 2; ++i) QThread::msleep(10);
-    EXPECT_EQ(readsOf(driveC_ / "pics"), 2);
+    {
+        const StartFolderAhead ahead;
+        const auto other = readFolder("c:\\other");
+        ASSERT_TRUE(other.ok()) << other.error().message;
+        EXPECT_EQ((*other)->files, Names{"o.bmp"});
+        writeBitmap("pics/new.bmp", pattern(3, 3));
+        const auto again = readFolder("c:\\pics");
+        ASSERT_TRUE(again.ok()) << again.error().message;
+        EXPECT_EQ((*again)->files, Names{"new.bmp"});
+    }
+    EXPECT_EQ(readsOf(driveC_ / "pics"), 2) << "the thread's read and the list's own";
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ public:
             const std::lock_guard<std::mutex> guard(readsLock);
             ++directoryReads[path];
         }
+        if (duringRead) duringRead(folder);
         if (unreadableFolders.count(path)) return makeError("cannot open folder \"" + path + "\": Permission denied");
         return readDirectoryEntries(folder, files);
     }
@@ -89,6 +90,9 @@ public:
     mutable std::mutex readsLock;
     // Host folders whose reads fail as an unreadable folder's do.
     std::set<std::string> unreadableFolders;
+    // Called in each read, on the thread that reads, before the folder is
+    // read (a test holds a read up with it).
+    std::function<void(const std::filesystem::path&)> duringRead;
 
     MessageAnswer messageBox(const MessageBoxRequest& request) override {
         messageBoxes.push_back(request);
