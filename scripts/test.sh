@@ -6,11 +6,14 @@
 # them there. Both suites run even when the first fails; the exit status is
 # non-zero when any build or any test failed.
 #
-# Last, each fuzz target runs for a minute (scripts/fuzz.sh, built with
-# clang in build-fuzz/).
+# Then the test programs whose code runs on threads of its own are built
+# with ThreadSanitizer in build-tsan/ and run (scripts/tsan.sh). Last, each
+# fuzz target runs for a minute (scripts/fuzz.sh, built with clang in
+# build-fuzz/).
 #
 # KESTRELLE_JOBS sets the build parallelism (default: the cores, fewer when
 # memory is short); KESTRELLE_SKIP_ASAN=1 leaves out the sanitizer run,
+# KESTRELLE_SKIP_TSAN=1 the ThreadSanitizer run,
 # KESTRELLE_SKIP_PACKAGE=1 the build of the Debian package;
 # KESTRELLE_SKIP_FUZZ=1 leaves out the fuzzing, KESTRELLE_FUZZ_SECONDS sets
 # how long each target runs (default 60).
@@ -94,6 +97,10 @@ if [[ "${KESTRELLE_SKIP_ASAN:-0}" != 1 ]]; then
     else
         failures+=("build of build-asan/")
     fi
+fi
+
+if [[ "${KESTRELLE_SKIP_TSAN:-0}" != 1 ]]; then
+    KESTRELLE_JOBS=$jobs "$root/scripts/tsan.sh" || failures+=("ThreadSanitizer run")
 fi
 
 if [[ "${KESTRELLE_SKIP_FUZZ:-0}" != 1 ]]; then

@@ -18,6 +18,7 @@
 #include <QPalette>
 #include <QScreen>
 
+#include <atomic>
 #include <exception>
 #include <new>
 
@@ -27,8 +28,10 @@ std::string& titleStorage() {
     static std::string title;
     return title;
 }
-bool& endedFlag() {
-    static bool ended = false;
+// Set on the user-interface thread; work on another thread may ask it
+// (a long load that gives up once the program has ended).
+std::atomic<bool>& endedFlag() {
+    static std::atomic<bool> ended{false};
     return ended;
 }
 }  // namespace
@@ -82,10 +85,7 @@ void runHandler(const std::function<void()>& handler) {
 }
 
 void End() {
-    if (!endedFlag()) {
-        endedFlag() = true;
-        host().endProgram();
-    }
+    if (!endedFlag().exchange(true)) host().endProgram();
     throw ProgramEnded{};
 }
 
@@ -96,7 +96,7 @@ void raiseEvent(const std::function<void()>& handler) {
     if (handler) handler();
 }
 void resetRuntime(const std::string& title) {
-    endedFlag() = false;
+    endedFlag().store(false);
     Screen().setMousePointer(kPointerDefault);
     resetDriveMap();
     setPictureReaders(picture::Readers::Classic);

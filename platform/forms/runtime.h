@@ -37,6 +37,7 @@ struct ProgramEnded {};
 // Ends the program at once: every window closes, no further handler runs,
 // nothing is saved or asked. Does not return to the caller.
 [[noreturn]] void End();
+// Whether End() has run; from any thread.
 bool programEnded();
 
 // Puts the run time back as at program start (for tests and benchmarks
