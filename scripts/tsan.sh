@@ -5,6 +5,8 @@
 #
 #   files_tests              the folder listings, the start folder read
 #                            ahead and the walk's reading ahead
+#   picture_load_file_test   a large picture's memory faulted in by a thread
+#                            while it is decoded
 #   picture_off_thread_test  work done off the user-interface thread
 #   preview_loading_tests    a picture loaded for the preview on a thread
 #   main_window_tests        the browser's and the catalogue's reads
@@ -25,6 +27,7 @@ build="$root/build-tsan"
 jobs=${KESTRELLE_JOBS:-$(nproc)}
 programs=(
     tests/files/files_tests
+    tests/picture/picture_load_file_test
     tests/picture/picture_off_thread_test
     tests/preview/preview_loading_tests
     tests/main_window/main_window_tests
