@@ -73,7 +73,6 @@ QScreen* activeScreen() {
 
 RealHost::RealHost() : wallpaper_(wallpaper::chooseForSession(*this)) {}
 
-
 x11::WindowManager* RealHost::windowManager() const {
     xcb_connection_t* c = x11::qtConnection();
     if (!c) return nullptr;
