@@ -352,11 +352,12 @@ std::chrono::system_clock::time_point modified(const fs::path& file) {
 void armAt(int timer, std::chrono::system_clock::time_point when) {
     const auto since = when.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(std::max<long long>(seconds.count(), 0));
-    spec.it_value.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
-    (void)::timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec deadline{};
+    deadline.it_value.tv_sec = static_cast<time_t>(std::max<long long>(seconds.count(), 0));
+    deadline.it_value.tv_nsec =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    if (deadline.it_value.tv_sec == 0 && deadline.it_value.tv_nsec == 0) deadline.it_value.tv_nsec = 1;
+    (void)::timerfd_settime(timer, TFD_TIMER_ABSTIME, &deadline, nullptr);
 }
 
 // Runs "kestrelle --next ARGUMENTS" to its end.
