@@ -123,10 +123,6 @@ std::string fileName(std::string_view path) {
 
 std::string displayCase(std::string_view path) { return names::lowerCase(path); }
 
-bool isDisplayCase(std::string_view path) {
-    for (const char c : path)
-        if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
+bool isDisplayCase(std::string_view path) { return names::isLowerAscii(path); }
 
 }  // namespace kestrelle::dos

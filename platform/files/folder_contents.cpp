@@ -22,9 +22,7 @@ bool within(const fs::path& path, const fs::path& root) {
     return r == root.end();
 }
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+using names::isAscii;
 
 // Below this many names a plain sort is quicker than setting up keys.
 constexpr std::size_t kFewNames = 64;

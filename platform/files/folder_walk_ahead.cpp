@@ -121,11 +121,7 @@ struct FolderWalkAhead::State {
     // kept for folderContents to decide.
     struct PatternFilter : FileFilter {
         explicit PatternFilter(const NameMasks& m) : masks(m) {}
-        bool keeps(std::string_view name) const override {
-            for (const char c : name)
-                if (static_cast<unsigned char>(c) >= 0x80) return true;
-            return masks.matches(name);
-        }
+        bool keeps(std::string_view name) const override { return masks.matchesOrIsNotAscii(name); }
         const NameMasks& masks;
     };
 

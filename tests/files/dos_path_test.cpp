@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace kestrelle::dos {
 namespace {
@@ -58,6 +59,29 @@ TEST(DosPath, DriveLetters) {
     EXPECT_EQ(ancestors("d:"), (std::vector<std::string>{"d:\\"}));
     EXPECT_EQ(components("c:\\pics\\\\.\\2024\\..\\x\\"),
               (std::vector<std::string>{"pics", "2024", "..", "x"}));
+}
+
+// Whether a path is in display case already is read eight bytes at a time:
+// every length up to past two words, with one odd byte at each place. The
+// bytes next to the capitals, and bytes whose low seven bits are a capital,
+// must not be taken for one.
+TEST(DosPath, IsDisplayCaseWhereverTheByteIs) {
+    const auto displayCaseByteByByte = [](const std::string& path) {
+        for (const char c : path)
+            if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    };
+    for (std::size_t size = 0; size <= 20; ++size) {
+        const std::string plain(size, 'm');
+        EXPECT_TRUE(isDisplayCase(plain)) << size;
+        for (std::size_t at = 0; at < size; ++at)
+            for (const char odd : {'A', 'Z', '@', '[', '`', '{', '\\', '\xC1', '\xDA', '\x80', '\xFF'}) {
+                std::string path = plain;
+                path[at] = odd;
+                EXPECT_EQ(isDisplayCase(path), displayCaseByteByByte(path))
+                    << "size " << size << ", byte " << static_cast<int>(static_cast<unsigned char>(odd)) << " at " << at;
+            }
+    }
 }
 
 }  // namespace

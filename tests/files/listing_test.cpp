@@ -54,6 +54,27 @@ TEST(MatchesPattern, Masks) {
         {"abcbc", "a*b*d", false},
         {"anything", "", true},
         {"anything", " ; ", true},
+        // Extensions are compared by the name's last bytes: names shorter
+        // and longer than a word, capitals anywhere in the tail, endings of
+        // several lengths in one pattern and endings longer than a word.
+        {"a.BmP", "*.bmp", true},
+        {"x.bmq", "*.bmp", false},
+        {"ap", "*.bmp", false},
+        {"photograph.JPEG", "*.bmp;*.jpeg", true},
+        {"photograph.jpg", "*.bmp;*.jpeg", false},
+        {"abcdefgh", "*abcdefgh", true},
+        {"xABCDEFGH", "*abcdefgh", true},
+        {"bcdefgh", "*abcdefgh", false},
+        {"xabcdefgh", "*.abcdefgh", false},
+        {"x.ABCDEFGH", "*.abcdefgh", true},
+        {"x.abcdefgi", "*.bmp;*.abcdefgh", false},
+        // A name that is not ASCII before an ASCII tail, and one whose tail
+        // only its case-folded form matches (the Kelvin sign folds to 'k').
+        {"über.BMP", "*.bmp", true},
+        {"über.bmq", "*.bmp", false},
+        {"x.\u212A", "*.k", true},
+        {"x.\u212A", "*.k;*.bmp", true},
+        {"x.\u212Ax", "*.k", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(matchesPattern(row.name, row.patterns), row.matches) << row.name << " against " << row.patterns;
