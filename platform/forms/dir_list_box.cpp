@@ -24,6 +24,7 @@ DirListBox::DirListBox(Form& form, std::string name, const TwipsRect& design, in
         open(dos::displayCase(startFolder()));
     } catch (const RuntimeError&) {
         path_.clear();
+        countAncestors();
         rowsChanged(-1);
     }
 }
@@ -33,6 +34,7 @@ void DirListBox::open(const std::string& folder) {
     if (!contents) raiseFolderError(folder, contents.error().message);
     setRead(std::move(*contents));
     path_ = folder;
+    countAncestors();
     driveMap().setCurrentFolder(path_);
     rowsChanged(ancestorCount() - 1);
 }
@@ -44,14 +46,19 @@ void DirListBox::setRead(FolderRead read) {
     read_ = std::move(read);
     ancestors_.clear();
     ancestorsMade_ = false;
+    countAncestors();
 }
 
-int DirListBox::ancestorCount() const {
-    if (path_.empty() || !read_) return 0;  // nothing open, or emptied
+void DirListBox::countAncestors() {
+    if (path_.empty() || !read_) {  // nothing open, or emptied
+        ancestorCount_ = 0;
+        return;
+    }
     // One for the root, one for each name after it: a normalised path has a
     // backslash before each name, and only the root's after its colon.
-    const auto separators = std::count(path_.begin(), path_.end(), '\\');
-    return static_cast<int>(dos::isRoot(path_) ? separators : separators + 1);
+    int separators = 0;
+    for (auto at = path_.find('\\'); at != std::string::npos; at = path_.find('\\', at + 1)) ++separators;
+    ancestorCount_ = dos::isRoot(path_) ? separators : separators + 1;
 }
 
 const std::vector<std::string>& DirListBox::ancestors() const {
@@ -119,6 +126,7 @@ void DirListBox::Clear() {
     ancestors_.clear();
     ancestorsMade_ = true;
     read_.reset();
+    countAncestors();
     rowsChanged(-1);
 }
 

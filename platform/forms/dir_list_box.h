@@ -52,9 +52,12 @@ private:
     // when first asked for: a hidden list walked through folder after
     // folder is seldom asked.
     const std::vector<std::string>& ancestors() const;
-    int ancestorCount() const;
+    int ancestorCount() const { return ancestorCount_; }
+    // Counts them again, for a new path or read.
+    void countAncestors();
     std::string path_;
     FolderRead read_;  // the open folder's: its subfolders, by name
+    int ancestorCount_ = 0;
     mutable std::vector<std::string> ancestors_;
     mutable bool ancestorsMade_ = true;
 };
