@@ -56,8 +56,9 @@ Result<DirectoryListing> readDirectoryEntries(const std::string& folder, const F
         }
         if (got == 0) break;
         // Room for the entries of this read at once: an entry takes at
-        // least 24 bytes of the buffer, most about 32.
-        listing.entries.reserve(listing.entries.size() + static_cast<std::size_t>(got) / 24);
+        // least 24 bytes of the buffer, most about 32. Where files are
+        // picked, most are left out, and the entries grow as they come.
+        if (!files) listing.entries.reserve(listing.entries.size() + static_cast<std::size_t>(got) / 24);
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
             at += entry->d_reclen;
