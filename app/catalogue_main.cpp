@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "main_window/catalogue.h"
 #include "main_window/form3.h"
+#include "platform/forms/classic_face.h"
 #include "platform/forms/runtime.h"
 #include "platform/real_host/real_host.h"
 
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
     quiet.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     kestrelle::setHost(std::make_unique<ToolHost>());
+    // The windows are never drawn: no faces, and no font database read.
+    kestrelle::forms::leaveClassicFacesOut();
     kestrelle::forms::initialiseRuntime();
     kestrelle::forms::setApplicationTitle(kestrelle::kApplicationTitle);
 
@@ -124,11 +127,21 @@ int main(int argc, char** argv) {
 
     std::string out;
     const kestrelle::Form3& f = kestrelle::form3();
-    for (int i = 0; i < f.List1.ListCount(); ++i) out += f.List1.List(i) + '\n';
+    for (int i = 0; i < f.List1.ListCount(); ++i) {
+        out += f.List1.List(i);
+        out += '\n';
+    }
     out += '\n';
     const kestrelle::ProgramState& p = kestrelle::program();
-    for (std::int32_t k = 1; k <= p.FolderCount; ++k) out += p.FolderList[static_cast<std::size_t>(k)] + '\n';
+    for (std::int32_t k = 1; k <= p.FolderCount; ++k) {
+        out += p.FolderList[static_cast<std::size_t>(k)];
+        out += '\n';
+    }
     std::fwrite(out.data(), 1, out.size(), stdout);
-    kestrelle::destroyWindows();
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    const int status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    // The process ends here, its windows and Qt standing: taking them down
+    // frees nothing the system would not, and Qt's offscreen platform, as
+    // it goes, has fontconfig load its whole configuration (its font
+    // database's end asks for it), the font database the walk never read.
+    std::_Exit(status);
 }

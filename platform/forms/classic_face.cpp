@@ -87,6 +87,12 @@ void registerClassicFaces() {
     if (f.outline.isEmpty()) f.outline = QStringLiteral("Sans Serif");
 }
 
+void leaveClassicFacesOut() {
+    // No strikes and no outline family: classicFont makes a font of the
+    // size asked and no family, which Qt resolves only when it draws.
+    faces().ready = true;
+}
+
 const std::vector<int>& classicStrikes() {
     registerClassicFaces();
     return faces().strikes;

@@ -36,6 +36,13 @@ QString classicOutlineFamily();
 // Registers the faces with Qt's font database; idempotent.
 void registerClassicFaces();
 
+// For windows that are never drawn (a command-line tool's hidden windows):
+// the faces are not looked for and Qt's font database is left unread (on
+// the offscreen platform reading it is most of the start of Qt), and
+// classicFont gives Qt's default face at the size asked. Called before any
+// font is asked for; the faces cannot be registered after it.
+void leaveClassicFacesOut();
+
 // How a strike is drawn at a device pixel ratio: at scale 1, or at any
 // whole ratio, the strike itself scaled by that whole number. At another
 // ratio (1.25, 1.5, 1.75 ...) the nearest strike, or strike times a whole

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,14 @@ protected:
     }
     void TearDown() override { removeTree(root_); }
 
-    ToolRun run(const fs::path& folder) const {
+    // The tool over a folder; `setUp` may change the environment and where
+    // the list goes before it starts.
+    ToolRun run(const fs::path& folder,
+                const std::function<void(QProcess&, QProcessEnvironment&)>& setUp = {}) const {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KESTRELLE_WINDIR", QString::fromStdString((root_ / "windows").string()));
+        if (setUp) setUp(p, env);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KESTRELLE_CATALOGUE_TOOL), {QString::fromStdString(folder.string())});
         if (!p.waitForFinished(60000)) {
@@ -92,6 +97,31 @@ TEST_F(CatalogueTool, ListsNamesThatCannotBeShownAsTheyAre) {
                            "plain.bmp\t\t1\n" +                //
                            "tab" + fffd + "here.bmp\t\t1\n" +  //
                            "\nc:\\\nc:\\old" + fffd + "\n");
+}
+
+// The windows the tool walks on are never drawn, so it reads no fonts: with
+// a font configuration that is not there, fontconfig (had it been started,
+// at the start of Qt or as Qt ends) would say so on standard error.
+TEST_F(CatalogueTool, ReadsNoFontConfiguration) {
+    write("sky.bmp");
+
+    const ToolRun got = run(drive_, [&](QProcess&, QProcessEnvironment& env) {
+        env.insert("FONTCONFIG_FILE", QString::fromStdString((root_ / "no-such-fonts.conf").string()));
+    });
+
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.out, "sky.bmp\t\t1\n\nc:\\\n");
+}
+
+// A list that cannot be written (a full disk) ends with status 1, though the
+// tool ends without taking its windows down.
+TEST_F(CatalogueTool, AListThatCannotBeWrittenIsStatusOne) {
+    for (int i = 0; i < 2000; ++i) write("pictures/picture " + std::to_string(i) + ".bmp");
+
+    const ToolRun got = run(drive_, [](QProcess& p, QProcessEnvironment&) { p.setStandardOutputFile("/dev/full"); });
+
+    EXPECT_EQ(got.status, 1) << got.err;
 }
 
 // A chain of 2,000 folders: the walk reaches its bottom (paths of 8,000
