@@ -160,6 +160,8 @@ picture_for() {
 screen_small=(1024 768)
 screen_grown=(1280 1024)
 resize_screen() { screen_mode "$@"; }
+# What the X server says the screen is now, for a failure's message.
+screen_now() { xrandr 2>&1 | head -n 1; }
 
 placement_cases() {
     local -a area=(${1:-}) grown=(${2:-})
@@ -168,13 +170,13 @@ placement_cases() {
         picture=$(picture_for "$mode")
         install_wallpaper "$picture" "$mode" "200 100 50"
         expect_screen "${case_prefix:-}$mode" "$picture" "$mode" "200 100 50" "${area[@]}"
-        resize_screen "${screen_grown[@]}" || fail "the screen cannot grow to ${screen_grown[*]}"
+        resize_screen "${screen_grown[@]}" || fail "the screen cannot grow to ${screen_grown[*]} ($(screen_now))"
         local -a phase=()
         [[ $mode == tile && $tiles == any-phase ]] && phase=(--any-phase)
         # The program composing again takes its turn after the screen's
         # change, and a loaded machine's software GL its time: 30 s.
         screen_tries=150 expect_screen "${case_prefix:-}$mode-grown" "$picture" "$mode" "200 100 50" "${grown[@]}" "${phase[@]}"
-        resize_screen "${screen_small[@]}" || fail "the screen cannot go back to ${screen_small[*]}"
+        resize_screen "${screen_small[@]}" || fail "the screen cannot go back to ${screen_small[*]} ($(screen_now))"
     done
 }
 

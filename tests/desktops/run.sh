@@ -225,7 +225,16 @@ gnome() {
             --method org.gnome.Mutter.DisplayConfig.GetCurrentState 2>/dev/null |
             grep -Eq "'$1x$2@[^']*', $1, $2, [^{]*\{[^}]*'is-current': <true>"
     }
-    resize_screen() { screen_mode "$@" && wait_for 100 mutter_mode_is "$@"; }
+    # Mutter may put its own choice of mode back as it meets the change (on
+    # a loaded machine seen as the largest mode again): asked up to three
+    # times.
+    resize_screen() {
+        local try
+        for try in 1 2 3; do
+            screen_mode "$@" && wait_for 100 mutter_mode_is "$@" && return 0
+        done
+        return 1
+    }
     standard_cases "${area[@]}"
     # A fitted picture is composed for the monitor as it is: the program,
     # while it runs, composes it again when the screen changes.
