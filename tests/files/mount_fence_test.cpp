@@ -32,10 +32,12 @@ TEST(MountTable, ParsesTheKernelsLines) {
     EXPECT_EQ(mounts[2].fileSystem, "vfat");
     EXPECT_EQ(mounts[2].device, makedev(7, 0));
     EXPECT_EQ(mounts[3].source, "server:/export");
-    // This machine's own table has its root file system in it.
-    bool root = false;
-    for (const MountPoint& mount : readMountTable()) root = root || mount.folder == "/";
-    EXPECT_TRUE(root);
+    // This machine's own table has the proc file system it is read from in
+    // it (its root need not be a mount point of its own: a chroot's is not).
+    bool proc = false;
+    for (const MountPoint& mount : readMountTable())
+        proc = proc || (mount.folder == "/proc" && mount.fileSystem == "proc");
+    EXPECT_TRUE(proc);
 }
 
 // A walk of z: ("/") with c: the home folder and d: a stick: what it stays out
