@@ -15,7 +15,6 @@
 #include "platform/real_host/real_host.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,10 +44,7 @@ Environment:
                     ExtraPictures), as for kestrelle
 )";
 
-int failUsage(const std::string& message) {
-    std::fputs(kestrelle::cli::usageError(kProgram, message).c_str(), stderr);
-    return kestrelle::cli::kExitUsage;
-}
+int failUsage(const std::string& message) { return kestrelle::cli::failUsage(kProgram, message); }
 
 // The real host, except that nothing reaches the user: a message box is
 // written to standard error and answered as if closed, and nothing is
@@ -72,29 +69,14 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help = kestrelle::cli::helpOption();
-    const QCommandLineOption version = kestrelle::cli::versionOption();
-    parser.addOptions({help, version});
-    if (!parser.parse(arguments)) return failUsage(parser.errorText().toStdString());
-    const QStringList words = parser.positionalArguments();
-    if (parser.isSet(help) || parser.isSet(version)) {
-        if (!words.isEmpty()) return failUsage("unexpected argument '" + words.constFirst().toStdString() + "'");
-        const std::string text =
-            parser.isSet(help) ? kestrelle::cli::helpText(parser,
-                                                         {"kestrelle-catalogue HOSTFOLDER",
-                                                          "kestrelle-catalogue -h|--help | -v|--version"},
-                                                         kDescription, kMoreHelp)
-                               : kestrelle::cli::versionText(kProgram);
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
-    if (words.isEmpty()) return failUsage("no HOSTFOLDER given");
-    if (words.size() > 1) return failUsage("one HOSTFOLDER only, not also '" + words[1].toStdString() + "'");
-    const std::string given = words.constFirst().toLocal8Bit().toStdString();
+    const kestrelle::cli::ToolCommandLine line = kestrelle::cli::parseToolCommandLine(
+        argc, argv, kProgram, {"kestrelle-catalogue HOSTFOLDER", "kestrelle-catalogue -h|--help | -v|--version"},
+        kDescription, kMoreHelp);
+    if (line.done) return *line.done;
+    const std::vector<std::string>& words = line.words;
+    if (words.empty()) return failUsage("no HOSTFOLDER given");
+    if (words.size() > 1) return failUsage("one HOSTFOLDER only, not also '" + words[1] + "'");
+    const std::string& given = words.front();
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(given, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) return failUsage(given + " is not a folder");

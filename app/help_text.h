@@ -12,8 +12,10 @@
 #include <QCommandLineOption>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QCommandLineParser;
 
@@ -37,5 +39,21 @@ std::string versionText(std::string_view program);
 
 // What goes to standard error for a command line that makes no sense.
 std::string usageError(std::string_view program, std::string_view message);
+
+// The command line of a helper tool whose only options are --help and
+// --version. `done` is the status to end with when the line is answered
+// already: --help or --version written on standard output (0), or a line
+// that makes no sense said on standard error (kExitUsage). Otherwise `words`
+// are the arguments beside the options, in the local encoding.
+struct ToolCommandLine {
+    std::optional<int> done;
+    std::vector<std::string> words;
+};
+ToolCommandLine parseToolCommandLine(int argc, char** argv, std::string_view program,
+                                     std::initializer_list<std::string_view> synopsis, std::string_view description,
+                                     std::string_view more);
+
+// Says a command line that makes no sense on standard error; kExitUsage.
+int failUsage(std::string_view program, std::string_view message);
 
 }  // namespace kestrelle::cli

@@ -17,7 +17,6 @@
 #include "platform/picture/picture.h"
 #include "platform/real_host/real_host.h"
 
-#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -37,10 +36,7 @@ constexpr QRgb kBackground = 0xFFC0C0C0;
 constexpr const char* kProgram = "kestrelle-picture";
 constexpr int kLargestSide = 32767;
 
-int failUsage(const std::string& message) {
-    std::fputs(kestrelle::cli::usageError(kProgram, message).c_str(), stderr);
-    return kestrelle::cli::kExitUsage;
-}
+int failUsage(const std::string& message) { return kestrelle::cli::failUsage(kProgram, message); }
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -185,28 +181,14 @@ int convert(const Request& request, kestrelle::picture::Readers readers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help = kestrelle::cli::helpOption();
-    const QCommandLineOption version = kestrelle::cli::versionOption();
-    parser.addOptions({help, version});
-    if (!parser.parse(arguments)) return failUsage(parser.errorText().toStdString());
-    std::vector<std::string> words;
-    for (const QString& word : parser.positionalArguments()) words.push_back(word.toLocal8Bit().toStdString());
-    if (parser.isSet(help) || parser.isSet(version)) {
-        if (!words.empty()) return failUsage("unexpected argument '" + words.front() + "'");
-        const std::string text =
-            parser.isSet(help) ? kestrelle::cli::helpText(parser,
-                                                         {"kestrelle-picture info FILE",
-                                                          "kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]",
-                                                          "kestrelle-picture -h|--help | -v|--version"},
-                                                         kDescription, kMoreHelp)
-                               : kestrelle::cli::versionText(kProgram);
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
+    const kestrelle::cli::ToolCommandLine line =
+        kestrelle::cli::parseToolCommandLine(argc, argv, kProgram,
+                                             {"kestrelle-picture info FILE",
+                                              "kestrelle-picture convert FILE OUT.bmp|OUT.png [WIDTHxHEIGHT]",
+                                              "kestrelle-picture -h|--help | -v|--version"},
+                                             kDescription, kMoreHelp);
+    if (line.done) return *line.done;
+    const std::vector<std::string>& words = line.words;
 
     Request request;
     if (words.empty()) return failUsage("no command: info or convert");
